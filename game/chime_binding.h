@@ -1,0 +1,53 @@
+#pragma once
+// KAKERU's side of the sound library: libchime is loaded by name at the
+// first sound request, never at start-up, and the binding holds for the run.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <vector>
+
+#include "dynamic_library.h"
+#include "sound_port.h"
+
+namespace kakeru {
+
+/* Where libchime is looked for, in this order. The current working folder
+   is never among them, so a library planted there cannot run. */
+struct ChimeSearchPlan {
+    std::vector<std::filesystem::path> folders;
+    bool systemLibraryPath = true;
+
+    /* The program's own folder, then ../lib beside it, then the system's path. */
+    static ChimeSearchPlan ForThisProgram();
+};
+
+class ChimeBinding : public SoundPort {
+public:
+    explicit ChimeBinding(ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram());
+    ChimeBinding(ChimeSearchPlan plan, std::ostream& errors);
+
+    /* Binds on the first call. If the library or its entry cannot be found,
+       says so once on the error stream and stays silent for the rest of the run. */
+    void P_PlayWave(std::int32_t n) override;
+
+    bool IsBound() const { return playWave_ != nullptr; }
+
+private:
+    using PlayWaveEntry = void (*)(std::int32_t);
+    enum class State { Unbound, Bound, Failed };
+
+    void Bind();
+    bool OpenLibrary(std::string& whereLooked);
+
+    ChimeSearchPlan plan_;
+    std::ostream& errors_;
+    DynamicLibrary library_;
+    PlayWaveEntry playWave_ = nullptr;
+    State state_ = State::Unbound;
+};
+
+inline constexpr const char* kChimeLibraryName = "chime";
+inline constexpr const char* kPlayWaveEntryName = "P_PlayWave";
+
+} // namespace kakeru

@@ -1,0 +1,121 @@
+#include "dynamic_library.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <system_error>
+
+namespace kakeru {
+
+DynamicLibrary::~DynamicLibrary()
+{
+    Close();
+}
+
+#ifdef _WIN32
+
+bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
+{
+    Close();
+    // The altered search path resolves the library's own dependencies from its folder.
+    handle_ = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    lastError_ = handle_ ? "" : std::system_category().message(static_cast<int>(::GetLastError()));
+    return handle_ != nullptr;
+}
+
+bool DynamicLibrary::OpenFromSystemPath(const std::string& fileName)
+{
+    Close();
+    handle_ = ::LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    lastError_ = handle_ ? "" : std::system_category().message(static_cast<int>(::GetLastError()));
+    return handle_ != nullptr;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const
+{
+    return handle_ ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name))
+                   : nullptr;
+}
+
+void DynamicLibrary::Close()
+{
+    if (handle_)
+        ::FreeLibrary(static_cast<HMODULE>(handle_));
+    handle_ = nullptr;
+}
+
+std::filesystem::path DynamicLibrary::ProgramFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return {};
+    return std::filesystem::path(buffer).parent_path();
+}
+
+std::string DynamicLibrary::PlatformFileName(const std::string& name)
+{
+    return name + ".dll";
+}
+
+#else
+
+namespace {
+
+std::string LoaderError()
+{
+    const char* message = ::dlerror();
+    return message ? message : "unknown error";
+}
+
+} // namespace
+
+bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
+{
+    Close();
+    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    lastError_ = handle_ ? "" : LoaderError();
+    return handle_ != nullptr;
+}
+
+bool DynamicLibrary::OpenFromSystemPath(const std::string& fileName)
+{
+    // A name without a slash is searched only on the loader's path, never in
+    // the current working folder.
+    return OpenFile(fileName);
+}
+
+void* DynamicLibrary::Symbol(const char* name) const
+{
+    return handle_ ? ::dlsym(handle_, name) : nullptr;
+}
+
+void DynamicLibrary::Close()
+{
+    if (handle_)
+        ::dlclose(handle_);
+    handle_ = nullptr;
+}
+
+std::filesystem::path DynamicLibrary::ProgramFolder()
+{
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+std::string DynamicLibrary::PlatformFileName(const std::string& name)
+{
+#ifdef __APPLE__
+    return "lib" + name + ".dylib";
+#else
+    return "lib" + name + ".so";
+#endif
+}
+
+#endif
+
+} // namespace kakeru

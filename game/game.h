@@ -1,0 +1,64 @@
+#pragma once
+// The quiz itself: game variables, start-up, keys, questions and answers,
+// the clock, the end of a game and the levels. It sees the screen only
+// through Form1Elements and sound only through SoundPort.
+
+#include <cstdint>
+
+#include "form1_elements.h"
+#include "random_source.h"
+#include "sound_port.h"
+
+namespace kakeru {
+
+inline constexpr std::uint16_t kSpaceKey = 32;
+inline constexpr std::uint16_t kDigit0Key = 48;
+inline constexpr std::uint16_t kDigit9Key = 57;
+inline constexpr std::int32_t kGameTicks = 30;
+inline constexpr std::int32_t kTickMilliseconds = 1000;
+
+enum GamePhase : std::int32_t { kTitlePhase = 0, kPlayingPhase = 1, kResultPhase = 2 };
+
+/* The window-level variables of Form1; all start at 0. */
+struct GameVariables {
+    std::int32_t Phase = 0;
+    std::int32_t FactorA = 0;
+    std::int32_t FactorB = 0;
+    std::int32_t Product = 0;
+    std::int32_t FirstKey = 0;  // key code of the first digit, 0 = none typed yet
+    std::int32_t SecondKey = 0;
+    std::int32_t Answer = 0;
+    std::int32_t CorrectCount = 0;
+    std::int32_t QuestionTicks = 0;
+    std::int32_t QuestionLimit = 0;
+    std::int32_t GameSeconds = 0;
+};
+
+class Game {
+public:
+    Game(Form1Elements& form, SoundPort& sound);
+
+    /* Events of Form1 and its elements. Input the game does not expect is ignored. */
+    void Form1_Load();
+    void Form1_KeyDown(std::uint16_t keyCode);
+    void Timer1_Timer();
+    void LevelClick(LevelItem item); // accepted in every phase
+
+    const GameVariables& Variables() const { return vars_; }
+
+private:
+    void P_InitGame();
+    void P_NextQues();
+    void P_EndGame();
+    void StartGame();
+    void EnterDigit(std::int32_t keyCode);
+    void TimeOutQuestion();
+    void ShowScreen(GamePhase phase);
+
+    Form1Elements& form_;
+    SoundPort& sound_;
+    RandomSource random_;
+    GameVariables vars_;
+};
+
+} // namespace kakeru
