@@ -1,0 +1,16 @@
+# The game rules must build without a window toolkit or a sound library:
+# fails if a source in game/ includes Qt or SDL, or the rules' library links them.
+file(GLOB_RECURSE sources ${GAME_DIR}/*.h ${GAME_DIR}/*.cpp)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt|SDL)")
+  if(includes)
+    message(FATAL_ERROR "${source} includes a toolkit header: ${includes}")
+  endif()
+endforeach()
+if(NOT "${GAME_LINKS}" STREQUAL "")
+  string(REGEX MATCH "(Qt|SDL)" toolkit "${GAME_LINKS}")
+  if(toolkit)
+    message(FATAL_ERROR "kakeru_game links ${GAME_LINKS}")
+  endif()
+endif()
+message(STATUS "game/ is free of Qt and SDL")

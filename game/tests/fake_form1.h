@@ -1,0 +1,82 @@
+#pragma once
+// Stand-ins for the window and the sound library: they keep what the player
+// would see and hear, and a log of every operation in the order it came.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "form1_elements.h"
+#include "sound_port.h"
+
+namespace kakeru::testing {
+
+inline const char* NameOf(Label label)
+{
+    static constexpr const char* kNames[] = {"Label1", "Label2", "Label3",
+                                             "Label4", "Label5", "Label6"};
+    return kNames[static_cast<int>(label)];
+}
+
+inline const char* NameOf(LevelItem item)
+{
+    static constexpr const char* kNames[] = {"LEVEL1", "LEVEL2", "LEVEL3"};
+    return kNames[static_cast<int>(item)];
+}
+
+class FakeForm1 : public Form1Elements {
+public:
+    void SetCaption(Label label, std::string_view text) override
+    {
+        captions[Index(label)] = std::string(text);
+        log.push_back(std::string("caption ") + NameOf(label) + " " + std::string(text));
+    }
+    void SetVisible(Label label, bool visible) override
+    {
+        visibles[Index(label)] = visible;
+        log.push_back(std::string(visible ? "show " : "hide ") + NameOf(label));
+    }
+    void SetTimer1Interval(std::int32_t milliseconds) override
+    {
+        timerInterval = milliseconds;
+        log.push_back("timer " + std::to_string(milliseconds));
+    }
+    void SetChecked(LevelItem item, bool checked) override
+    {
+        checks[static_cast<int>(item)] = checked;
+        log.push_back(std::string(checked ? "check " : "uncheck ") + NameOf(item));
+    }
+
+    const std::string& Caption(Label label) const { return captions[Index(label)]; }
+    bool Visible(Label label) const { return visibles[Index(label)]; }
+    bool Checked(LevelItem item) const { return checks[static_cast<int>(item)]; }
+    bool TimerRunning() const { return timerInterval != 0; }
+
+    /* The labels shown, in order, e.g. "Label1 Label2 Label3". */
+    std::string VisibleLabels() const
+    {
+        std::string shown;
+        for (Label label : kAllLabels)
+            if (Visible(label))
+                shown += (shown.empty() ? "" : " ") + std::string(NameOf(label));
+        return shown;
+    }
+
+    std::array<std::string, 6> captions{};
+    std::array<bool, 6> visibles{};
+    std::array<bool, 3> checks{};
+    std::int32_t timerInterval = 0;
+    std::vector<std::string> log;
+
+private:
+    static int Index(Label label) { return static_cast<int>(label); }
+};
+
+class FakeSound : public SoundPort {
+public:
+    void P_PlayWave(std::int32_t n) override { played.push_back(n); }
+    std::vector<std::int32_t> played;
+};
+
+} // namespace kakeru::testing

@@ -1,0 +1,200 @@
+// Start-up, keys by phase, questions and answers.
+
+#include <string>
+#include <vector>
+
+#include "game_test_fixture.h"
+#include "game_texts.h"
+#include "number_text.h"
+
+namespace kakeru::testing {
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string QuestionFor(std::int32_t a, std::int32_t b)
+{
+    return " " + std::to_string(a) + " * " + std::to_string(b);
+}
+
+std::string AnswerCaption(const std::string& number)
+{
+    return std::string(kAnswerWord) + number;
+}
+
+TEST_F(GameTest, StartUpChecksLevel1ShowsOnlyTheTitleAndDrawsTheFirstQuestion)
+{
+    Load();
+    const Log expected = {
+        "check LEVEL1",  "uncheck LEVEL2", "uncheck LEVEL3", "timer 0",
+        "hide Label1",   "hide Label2",    "hide Label3",    "show Label4",
+        "hide Label5",   "hide Label6",
+        "caption Label1 " + QuestionFor(vars().FactorA, vars().FactorB),
+    };
+    EXPECT_EQ(form.log, expected);
+    EXPECT_EQ(form.VisibleLabels(), "Label4");
+    EXPECT_EQ(vars().Phase, kTitlePhase);
+    EXPECT_EQ(vars().QuestionLimit, 5);
+    EXPECT_TRUE(sound.played.empty());
+}
+
+TEST_F(GameTest, QuestionsAreTheSameInEveryRun)
+{
+    // The first questions of every run; a change here means players get
+    // a different quiz than before.
+    Load();
+    std::vector<std::string> asked{QuestionText()};
+    Space();
+    for (int i = 0; i < 7; ++i) {
+        AnswerWrong();
+        asked.push_back(QuestionText());
+    }
+    const std::vector<std::string> expected = {
+        QuestionFor(8, 2), QuestionFor(9, 8), QuestionFor(2, 9), QuestionFor(9, 2),
+        QuestionFor(6, 3), QuestionFor(1, 5), QuestionFor(3, 2), QuestionFor(5, 9),
+    };
+    EXPECT_EQ(asked, expected);
+
+    FakeForm1 otherForm;
+    FakeSound otherSound;
+    Game other(otherForm, otherSound);
+    other.Form1_Load();
+    EXPECT_EQ(otherForm.Caption(Label::Label1), expected.front());
+}
+
+TEST_F(GameTest, FactorsStayWithinOneToNineAndProductMatches)
+{
+    LoadAndStart();
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_GE(vars().FactorA, 1);
+        ASSERT_LE(vars().FactorA, 9);
+        ASSERT_GE(vars().FactorB, 1);
+        ASSERT_LE(vars().FactorB, 9);
+        ASSERT_EQ(vars().Product, vars().FactorA * vars().FactorB);
+        ASSERT_EQ(QuestionText(), NumberText(vars().FactorA) + " *" + NumberText(vars().FactorB));
+        AnswerWrong();
+    }
+}
+
+TEST_F(GameTest, SpaceStartsTheClockAndShowsTheGameLabels)
+{
+    Load();
+    form.log.clear();
+    Space();
+    const Log expected = {"timer 1000", "show Label1", "show Label2", "show Label3",
+                          "hide Label4", "hide Label5", "hide Label6"};
+    EXPECT_EQ(form.log, expected);
+    EXPECT_EQ(vars().Phase, kPlayingPhase);
+    // The first game shows the labels' initial texts until a digit and a tick rewrite them.
+    EXPECT_EQ(form.VisibleLabels(), "Label1 Label2 Label3");
+}
+
+TEST_F(GameTest, KeysThatDoNotBelongToThePhaseAreIgnored)
+{
+    const std::vector<std::uint16_t> neverDigits = {0, 8, 13, 27, 47, 58, 65, 96, 105, 0xFFFF};
+
+    Load();
+    form.log.clear();
+    for (std::uint16_t key : neverDigits)
+        Press(key);
+    TypeDigits("0123456789");
+    EXPECT_TRUE(form.log.empty()) << "title screen reacts only to Space";
+
+    Space();
+    form.log.clear();
+    for (std::uint16_t key : neverDigits)
+        Press(key);
+    Space();
+    EXPECT_TRUE(form.log.empty()) << "a running game reacts only to digits";
+    EXPECT_EQ(vars().FirstKey, 0);
+
+    Ticks(kGameTicks);
+    form.log.clear();
+    for (std::uint16_t key : neverDigits)
+        Press(key);
+    TypeDigits("0123456789");
+    EXPECT_TRUE(form.log.empty()) << "result screen reacts only to Space";
+    EXPECT_EQ(vars().Phase, kResultPhase);
+}
+
+TEST_F(GameTest, FirstDigitShowsThePreviousAnswerAndSecondDigitJudges)
+{
+    LoadAndStart();
+    const std::string firstQuestion = QuestionText();
+
+    TypeDigits("6");
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(" 0"));
+    EXPECT_EQ(QuestionText(), firstQuestion) << "one digit leaves the question waiting";
+    EXPECT_TRUE(sound.played.empty());
+
+    TypeDigits("0"); // 60 is no product of two factors 1 to 9
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(" 60"));
+    EXPECT_EQ(sound.played, std::vector<std::int32_t>{kWrongSound});
+    EXPECT_EQ(vars().CorrectCount, 0);
+
+    const std::int32_t product = vars().Product;
+    AnswerRight();
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(NumberText(product)));
+    EXPECT_EQ(sound.played, (std::vector<std::int32_t>{kWrongSound, kCorrectSound}));
+    EXPECT_EQ(vars().CorrectCount, 1);
+
+    TypeDigits("1");
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(NumberText(product)));
+}
+
+TEST_F(GameTest, SecondDigitLogsSoundThenAnswerCaptionAfterTheNextQuestion)
+{
+    LoadAndStart();
+    TypeDigits("9");
+    form.log.clear();
+    TypeDigits("9"); // 99 is never right
+    ASSERT_EQ(form.log.size(), 2u);
+    EXPECT_EQ(form.log[0].rfind("caption Label1 ", 0), 0u) << "the next question comes first";
+    EXPECT_EQ(form.log[1], "caption Label2 " + AnswerCaption(" 99"));
+    EXPECT_EQ(vars().Answer, 99);
+}
+
+
+TEST_F(GameTest, SmallProductsTakeALeadingZeroAndNineTimesNineIsEightyOne)
+{
+    LoadAndStart();
+    bool sawSmall = false, sawLargest = false;
+    for (int i = 0; i < 5000 && !(sawSmall && sawLargest); ++i) {
+        const std::int32_t product = vars().Product;
+        const bool largest = vars().FactorA == 9 && vars().FactorB == 9;
+        if (product < 10) {
+            // Typing the single digit alone waits for a second one.
+            TypeDigits("0");
+            EXPECT_EQ(vars().FirstKey, kDigit0Key);
+            TypeDigits(std::to_string(product));
+            sawSmall = true;
+        } else if (largest) {
+            TypeDigits("81");
+            sawLargest = true;
+        } else {
+            AnswerRight();
+        }
+        ASSERT_EQ(sound.played.back(), kCorrectSound) << "product " << product;
+    }
+    EXPECT_TRUE(sawSmall);
+    EXPECT_TRUE(sawLargest);
+    EXPECT_EQ(vars().CorrectCount, static_cast<std::int32_t>(sound.played.size()));
+}
+
+TEST_F(GameTest, AWrongAnswerMovesOnAndResetsTheQuestionsTime)
+{
+    LoadAndStart();
+    Ticks(3);
+    ASSERT_EQ(vars().QuestionTicks, 3);
+    AnswerWrong();
+    EXPECT_EQ(vars().QuestionTicks, 0);
+    EXPECT_EQ(vars().FirstKey, 0);
+    EXPECT_EQ(vars().SecondKey, 0);
+    Ticks(4);
+    EXPECT_EQ(sound.played, std::vector<std::int32_t>{kWrongSound}) << "no time-out before 5 ticks";
+    Ticks(1);
+    EXPECT_EQ(sound.played, (std::vector<std::int32_t>{kWrongSound, kWrongSound}));
+}
+
+} // namespace
+} // namespace kakeru::testing

@@ -1,0 +1,49 @@
+#pragma once
+// A game wired to the stand-ins, with the moves a player makes.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fake_form1.h"
+#include "game.h"
+
+namespace kakeru::testing {
+
+class GameTest : public ::testing::Test {
+protected:
+    void Load() { game.Form1_Load(); }
+    void Press(std::uint16_t keyCode) { game.Form1_KeyDown(keyCode); }
+    void Space() { Press(kSpaceKey); }
+    void TypeDigits(const std::string& digits)
+    {
+        for (char digit : digits)
+            Press(static_cast<std::uint16_t>(digit));
+    }
+    /* Both digits of n, with a leading zero below 10. */
+    static std::string TwoDigits(std::int32_t n)
+    {
+        return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    }
+    void AnswerRight() { TypeDigits(TwoDigits(vars().Product)); }
+    void AnswerWrong() { TypeDigits(TwoDigits((vars().Product + 1) % 100)); }
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            game.Timer1_Timer();
+    }
+    void LevelClick(LevelItem item) { game.LevelClick(item); }
+    void LoadAndStart()
+    {
+        Load();
+        Space();
+    }
+    const GameVariables& vars() const { return game.Variables(); }
+    std::string QuestionText() const { return form.Caption(Label::Label1); }
+
+    FakeForm1 form;
+    FakeSound sound;
+    Game game{form, sound};
+};
+
+} // namespace kakeru::testing
