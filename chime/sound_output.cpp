@@ -47,10 +47,13 @@ private:
     void Open()
     {
         state_ = State::Unavailable;
+        sdlTouched_ = true;
         // A library must not take over the program's SIGINT and SIGTERM.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            Close();
             return;
+        }
         audioStarted_ = true;
 
         SDL_AudioSpec wanted{};
@@ -74,9 +77,15 @@ private:
         if (audioStarted_)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted_ = false;
+        // SDL keeps hints and per-thread state until it is quit as a whole;
+        // quit it too unless someone else in the program still uses it.
+        if (sdlTouched_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+        sdlTouched_ = false;
     }
 
     State state_ = State::NotOpenedYet;
+    bool sdlTouched_ = false;
     bool audioStarted_ = false;
     SDL_AudioDeviceID device_ = 0;
 };
