@@ -70,19 +70,25 @@ Bytes Audible(const Bytes& samples)
                                          << Audible(sound).size() << " audible bytes";
 }
 
+::testing::AssertionResult HeardOnlyTheStartOf(const Bytes& heard, const Bytes& sound)
+{
+    const Bytes audible = Audible(heard);
+    if (audible.empty())
+        return ::testing::AssertionFailure() << "the sound was never heard";
+    if (audible.size() >= Audible(sound).size())
+        return ::testing::AssertionFailure() << "the sound played to its end (" << audible.size()
+                                             << " bytes) instead of being cut off";
+    if (!StartsWith(Audible(sound), audible))
+        return ::testing::AssertionFailure() << "heard something other than the start of the sound";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult HeardCutOffThen(const Bytes& heard, const Bytes& first, const Bytes& second)
 {
     const std::optional<Bytes> before = HeardBefore(heard, second);
     if (!before)
         return ::testing::AssertionFailure() << "does not end with the whole second sound: " << Describe(heard);
-    if (before->empty())
-        return ::testing::AssertionFailure() << "the first sound was never heard";
-    if (before->size() >= Audible(first).size())
-        return ::testing::AssertionFailure() << "the first sound played to its end (" << before->size()
-                                             << " bytes) instead of being cut off";
-    if (!StartsWith(Audible(first), *before))
-        return ::testing::AssertionFailure() << "before the second sound came something other than the start of the first";
-    return ::testing::AssertionSuccess();
+    return HeardOnlyTheStartOf(*before, first) << " (before the second sound)";
 }
 
 ::testing::AssertionResult HeardInTurn(const Bytes& heard, const Bytes& first, const Bytes& second)

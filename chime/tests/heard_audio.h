@@ -19,6 +19,8 @@ Bytes Audible(const Bytes& samples);
 
 /* Exactly the sound, with nothing before or after it but silence. */
 ::testing::AssertionResult HeardOnly(const Bytes& heard, const Bytes& sound);
+/* The start of the sound, cut off before its end. */
+::testing::AssertionResult HeardOnlyTheStartOf(const Bytes& heard, const Bytes& sound);
 /* The first sound, cut off before its end, then the whole second sound. */
 ::testing::AssertionResult HeardCutOffThen(const Bytes& heard, const Bytes& first, const Bytes& second);
 /* The whole first sound, then the whole second sound. */

@@ -96,9 +96,7 @@ TEST_F(DiskPlayback, UnloadingDuringASoundStopsItAndALaterLoadPlaysAgain)
     Play(1);
     std::this_thread::sleep_for(kWhileStillPlaying);
     chime.Unload();
-    const Bytes heardBeforeUnload = Audible(disk.Heard());
-    EXPECT_LT(heardBeforeUnload.size(), Audible(rightAnswer).size());
-    EXPECT_TRUE(std::equal(heardBeforeUnload.begin(), heardBeforeUnload.end(), Audible(rightAnswer).begin()));
+    EXPECT_TRUE(HeardOnlyTheStartOf(disk.Heard(), rightAnswer));
 
     LoadedChime loadedAgain;
     loadedAgain.P_PlayWave(2);
