@@ -208,7 +208,7 @@ std::string RuleChecker::CheckQuestion(const Due& due) const
         return "Label1 shows \"" + form_.Caption(Label::Label1) + "\", not \"" + question + "\"";
     const int asked = CaptionsWritten(form_.log, Label::Label1);
     if (asked != due.newQuestions)
-        return Text(asked) + " new questions where " + Text(due.newQuestions) + " were due";
+        return "drew " + Text(asked) + " new questions where " + Text(due.newQuestions) + " were due";
     return "";
 }
 
