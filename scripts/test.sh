@@ -41,9 +41,16 @@ run_fuzzer() {
     -DKAKERU_BUILD_TESTS=OFF -DKAKERU_FUZZ=ON
   cmake --build "$build_dir" --target kakeru_game_fuzzer
   mkdir -p "$build_dir/corpus"
-  env "${SANITIZER_ENV[@]}" "$build_dir/game/stress/kakeru_game_fuzzer" \
-    -max_total_time="$FUZZ_SECONDS" -timeout=5 -print_final_stats=1 \
-    -artifact_prefix="$build_dir/" "$build_dir/corpus"
+  # libFuzzer reports every new input it keeps; the whole log is shown only
+  # when a rule breaks, the summary otherwise.
+  local log=$build_dir/fuzz.log
+  if ! env "${SANITIZER_ENV[@]}" "$build_dir/game/stress/kakeru_game_fuzzer" \
+      -max_total_time="$FUZZ_SECONDS" -timeout=5 -print_final_stats=1 \
+      -artifact_prefix="$build_dir/" "$build_dir/corpus" 2>"$log"; then
+    cat "$log"
+    return 1
+  fi
+  tail -n 8 "$log"
 }
 
 timed "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
