@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils libx11-dev libxtst-dev clang libclang-rt-14-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.

@@ -1,11 +1,16 @@
 // A helper for the end-to-end test, run on the same X display as KAKERU.
 //
-//   kakeru_probe answers COUNT        the two digits that answer each of the
-//                                     first COUNT questions of a game
+//   kakeru_probe answers COUNT [FROM] the two digits that answer each of COUNT
+//                                     questions, after the first FROM of the run
 //   kakeru_probe shows WINDOW SCREEN  exit 0 if the window's client area shows
 //                                     SCREEN exactly: "title", or "result:N"
 //                                     for the result of a game with N correct
 //   kakeru_probe grab WINDOW FILE     saves a screenshot of the window
+//   kakeru_probe type WINDOW RATE     types the keys read from stdin with XTest,
+//                                     RATE keys a second (0: each waits until
+//                                     the window has handled the one before)
+//   kakeru_probe close WINDOW         asks the window to close, as a window
+//                                     manager's close box does
 //
 // The expected screens are rendered here by the same windows and game,
 // so they match to the pixel on the same display.
@@ -15,6 +20,12 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "key_typing.h"
+#include "x_window.h"
 
 #include "Form1.h"
 #include "fonts.h"
@@ -62,10 +73,12 @@ QImage GrabWindow(const QString& window)
     return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
 }
 
-int Answers(int count)
+int Answers(int count, int from)
 {
     GameOnPaper paper;
     paper.game.Form1_KeyDown(kakeru::kSpaceKey);
+    for (int i = 0; i < from; ++i)
+        paper.type(paper.game.Variables().Product);
     for (int i = 0; i < count; ++i) {
         const int product = paper.game.Variables().Product;
         std::printf("%d%d\n", product / 10, product % 10);
@@ -91,19 +104,42 @@ int Shows(const QString& window, const QString& screen)
     return client == expected ? 0 : kMismatch;
 }
 
+/* The commands that only speak X, without a toolkit of their own. */
+int SpeakX(const std::string& command, const char* window, const char* rate)
+{
+    probe::XWindow x(std::stoul(window, nullptr, 0));
+    if (!x.IsOpen()) {
+        std::fprintf(stderr, "kakeru_probe: cannot open the display\n");
+        return kUsage;
+    }
+    if (command == "close") {
+        x.RequestClose();
+        return 0;
+    }
+    const std::string keys{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    return probe::TypeKeys(x, keys, std::stod(rate));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 3 && command == "close")
+        return SpeakX(command, argv[2], nullptr);
+    if (argc == 4 && command == "type")
+        return SpeakX(command, argv[2], argv[3]);
+
     QApplication application(argc, argv);
     kakeru::InstallFontFallbacks();
     const QStringList args = QApplication::arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("answers"))
-        return Answers(args[2].toInt());
+    if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("answers"))
+        return Answers(args[2].toInt(), args.size() == 4 ? args[3].toInt() : 0);
     if (args.size() == 4 && args[1] == QLatin1String("shows"))
         return Shows(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
-    std::fprintf(stderr, "usage: kakeru_probe answers COUNT | shows WINDOW SCREEN | grab WINDOW FILE\n");
+    std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | grab WINDOW FILE"
+                         " | type WINDOW RATE | close WINDOW\n");
     return kUsage;
 }

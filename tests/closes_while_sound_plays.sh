@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Closing the window, as a window manager's close box does, while a sound
+# plays ends KAKERU cleanly: status 0, soon, and under the sanitizers with
+# no leak or error reported on the way out.
+#
+# usage: closes_while_sound_plays.sh KAKERU kakeru_probe
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+
+# Closing waits for the audio device to stop, about a tenth of a second.
+readonly limit_seconds=10
+
+session_begin "$1" "$2"
+# The disk driver at its own pace: the sound plays in real time.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/heard.raw
+
+kakeru_start
+waits_for title 10 || fail "the title screen did not show"
+kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys"
+kakeru_audio_thread_runs || fail "no audio thread runs"
+
+sent=$(now_ms)
+"$probe" close "$window"
+kakeru_stops_within $limit_seconds
+took_ms=$(($(now_ms) - sent))
+echo "KAKERU ended $took_ms ms after the close request, status $kakeru_status"
+[ "$kakeru_status" -ne 137 ] || fail "KAKERU did not end within $limit_seconds s of the close request"
+[ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status"
+echo "PASS: closed while a sound played"

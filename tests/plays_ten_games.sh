@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Ten whole games in a row, with sounds, each answering questions for 27 s at
+# 50 keys a second, one answer in four wrong; every result must show the
+# right count, and RSS must stay steady from the end of the first game to the
+# end of the last.
+#
+# usage: plays_ten_games.sh KAKERU kakeru_probe
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+
+readonly games=10
+readonly keys_per_second=50
+readonly typing_seconds=27
+readonly answers_per_game=$((keys_per_second * typing_seconds / 2))
+readonly every_wrong=4
+readonly wrong_answer=99
+readonly growth_limit_kib=1024
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
+session_begin "$1" "$2"
+kakeru_start
+waits_for title 10 || fail "the title screen did not show"
+
+rss=()
+asked=0
+for game in $(seq $games); do
+  keys=
+  right=0
+  i=0
+  while read -r answer; do
+    if [ $((++i % every_wrong)) -eq 0 ]; then
+      keys+=$wrong_answer
+    else
+      keys+=$answer
+      right=$((right + 1))
+    fi
+  done < <("$probe" answers $answers_per_game $asked)
+  asked=$((asked + answers_per_game))
+
+  kakeru_type 0 " " >/dev/null || fail "game $game: the window did not answer the Space"
+  kakeru_type $keys_per_second "$keys" >/dev/null || fail "game $game: the window stopped answering"
+  waits_for "result:$right" 10 || fail "game $game: the result does not show $right correct answers"
+  rss+=("$(kakeru_rss_kib)")
+  kakeru_type 0 " " >/dev/null
+  waits_for title 10 || fail "game $game: Space on the result screen did not lead back to the title"
+done
+
+echo "RSS in KiB at the end of each game: ${rss[*]}"
+growth=$((rss[-1] - rss[0]))
+echo "RSS grew by $growth KiB from the first game's end to the last's"
+[ $growth -lt $growth_limit_kib ] || fail "RSS grew by $growth KiB"
+echo "PASS: $games whole games in a row"

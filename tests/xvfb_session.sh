@@ -1,0 +1,131 @@
+# Sourced by the end-to-end tests: a private Xvfb, the built KAKERU started
+# on it, and the ways to play it and look at it. Needs no sound card.
+#
+#   session_begin KAKERU kakeru_probe   before anything else
+#   kakeru_alone FOLDER                 runs a copy of KAKERU without libchime
+#   kakeru_start [DIR]                  starts KAKERU, in DIR if given, and
+#                                       waits for its window
+#   kakeru_type RATE KEYS               types KEYS (digits, ' ' for Space)
+#   waits_for SCREEN SECONDS            polls until the window shows SCREEN
+#   kakeru_stops_within SECONDS         waits for KAKERU's end; its status is
+#                                       left in kakeru_status
+#   fail MESSAGE                        says why, with KAKERU's output; exit 1
+#
+# KAKERU's output goes to $work/kakeru.log. The sound goes to SDL's dummy
+# driver unless the test sets SDL_AUDIODRIVER otherwise before kakeru_start.
+# Set KAKERU_SCREENSHOTS to a folder to keep the pictures `shoot` takes.
+
+readonly kakeru_caption='モグタロウの　カケルドン'
+
+session_pids=()
+session_end() {
+  local pid
+  for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/kakeru.log" ] && sed 's/^/  KAKERU: /' "$work/kakeru.log" >&2
+  exit 1
+}
+
+session_begin() {
+  kakeru=$1
+  probe=$2
+  work=$(mktemp -d)
+  trap session_end EXIT
+  # -noreset: Xvfb would otherwise reset its keyboard layout between clients.
+  # -displayfd: the server picks a free display, so tests may run side by side.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
+  session_pids+=($!)
+  local _
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")"
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR="$work"
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+  export SDL_AUDIODRIVER=dummy
+}
+
+# Started as from a terminal: a background job of a script would otherwise
+# inherit SIGINT ignored.
+kakeru_start() {
+  local folder=${1:-.}
+  (cd "$folder" && exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
+  kakeru_pid=$!
+  session_pids+=($kakeru_pid)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
+             --name "^${kakeru_caption}\$" | head -1) || fail "no visible KAKERU window"
+  [ -n "$window" ] || fail "no visible KAKERU window"
+  # There is no window manager to give it the focus.
+  xdotool windowfocus --sync "$window"
+}
+
+# kakeru_alone FOLDER: from now on KAKERU is a copy of the program alone in
+# FOLDER/bin, with no libchime beside it or in FOLDER/lib. Exits with 77
+# (skipped) if the system's library path has a libchime of its own.
+kakeru_alone() {
+  if ldconfig -p | grep -q 'libchime\.so'; then
+    echo "SKIP: a libchime.so is installed on this system's library path" >&2
+    exit 77
+  fi
+  unset LD_LIBRARY_PATH
+  mkdir -p "$1/bin"
+  cp "$kakeru" "$1/bin/KAKERU"
+  kakeru=$1/bin/KAKERU
+}
+
+kakeru_type() {
+  printf '%s' "$2" | "$probe" type "$window" "$1"
+}
+
+# answer_keys COUNT [FROM]: the keys that answer COUNT questions right, after
+# the first FROM questions of the run.
+answer_keys() {
+  "$probe" answers "$@" | tr -d '\n'
+}
+
+waits_for() {
+  local deadline=$((SECONDS + $2))
+  until "$probe" shows "$window" "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    kill -0 "$kakeru_pid" 2>/dev/null || fail "KAKERU ended while waiting for the $1 screen"
+    sleep 0.2
+  done
+}
+
+shoot() {
+  [ -n "${KAKERU_SCREENSHOTS:-}" ] && "$probe" grab "$window" "$KAKERU_SCREENSHOTS/$1.png"
+  return 0
+}
+
+kakeru_alive() {
+  kill -0 "$kakeru_pid" 2>/dev/null
+}
+
+# VmRSS of KAKERU in KiB.
+kakeru_rss_kib() {
+  awk '/^VmRSS:/ { print $2 }' "/proc/$kakeru_pid/status"
+}
+
+# Whether SDL's audio thread runs in KAKERU: it names itself SDLAudioP<n>.
+kakeru_audio_thread_runs() {
+  grep -qs '^SDLAudio' /proc/"$kakeru_pid"/task/*/comm
+}
+
+now_ms() {
+  echo $(($(date +%s%N) / 1000000))
+}
+
+# A stuck KAKERU is killed after SECONDS, so its status is then 137.
+kakeru_stops_within() {
+  (sleep "$1"; kill -KILL "$kakeru_pid" 2>/dev/null) &
+  local watchdog=$!
+  kakeru_status=0
+  wait "$kakeru_pid" || kakeru_status=$?
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+}
