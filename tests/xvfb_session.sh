@@ -120,12 +120,18 @@ now_ms() {
   echo $(($(date +%s%N) / 1000000))
 }
 
+# Whether KAKERU still runs: a process that has ended but is not yet waited
+# for is a zombie, which kill -0 cannot tell from a live one.
+kakeru_runs() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$kakeru_pid/stat" 2>/dev/null) && [ "$state" != Z ]
+}
+
 # A stuck KAKERU is killed after SECONDS, so its status is then 137.
 kakeru_stops_within() {
-  (sleep "$1"; kill -KILL "$kakeru_pid" 2>/dev/null) &
-  local watchdog=$!
+  local deadline=$(($(now_ms) + $1 * 1000))
+  while kakeru_runs && [ "$(now_ms)" -lt $deadline ]; do sleep 0.01; done
+  kakeru_runs && kill -KILL "$kakeru_pid"
   kakeru_status=0
   wait "$kakeru_pid" || kakeru_status=$?
-  kill "$watchdog" 2>/dev/null || true
-  wait "$watchdog" 2>/dev/null || true
 }
