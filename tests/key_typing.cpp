@@ -25,6 +25,22 @@ public:
     bool Type(const std::string& keys)
     {
         started_ = Clock::now();
+        const bool typed = TypeAll(keys);
+        finished_ = Clock::now();
+        return typed && WaitUntilAnswered();
+    }
+
+    void Report() const
+    {
+        const double seconds = std::chrono::duration<double>(finished_ - started_).count();
+        std::printf("typed %zu keys in %.3f s (%.0f keys/s); slowest answer %.1f ms\n", typed_,
+                    seconds, seconds > 0 ? static_cast<double>(typed_) / seconds : 0.0,
+                    slowest_.count());
+    }
+
+private:
+    bool TypeAll(const std::string& keys)
+    {
         for (char key : keys) {
             if (key == '\n')
                 continue;
@@ -38,19 +54,9 @@ public:
             if (rate_ == 0 ? !WaitUntilAnswered() : !PingNowAndThen())
                 return false;
         }
-        finished_ = Clock::now();
-        return WaitUntilAnswered();
+        return true;
     }
 
-    void Report() const
-    {
-        const double seconds = std::chrono::duration<double>(finished_ - started_).count();
-        std::printf("typed %zu keys in %.3f s (%.0f keys/s); slowest answer %.1f ms\n", typed_,
-                    seconds, seconds > 0 ? static_cast<double>(typed_) / seconds : 0.0,
-                    slowest_.count());
-    }
-
-private:
     void WaitForSlot()
     {
         const auto slot = started_ + std::chrono::duration_cast<Clock::duration>(

@@ -6,8 +6,8 @@
 # grow from the end of the first game to the end of the second.
 #
 # usage: keys_at_1000_per_second.sh KAKERU kakeru_probe
-# Under AddressSanitizer, freed memory is held back unless ASAN_OPTIONS has
-# quarantine_size_mb=0, which this test adds.
+# Under AddressSanitizer RSS is only reported; the sanitizer's own leak
+# check at the window's close stands in for the bound.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
@@ -17,9 +17,10 @@ readonly keys_per_second=1000
 readonly typing_seconds=29
 readonly answers_per_game=$((keys_per_second * typing_seconds / 2))
 readonly games=2
-readonly growth_limit_kib=512
+# A few times what the allocator's bookkeeping moves; one leaked byte per
+# key would be 29 KiB a game.
+readonly growth_limit_kib=256
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 session_begin "$1" "$2"
 kakeru_start
 waits_for title 10 || fail "the title screen did not show"
@@ -39,7 +40,6 @@ for game in $(seq $games); do
   waits_for title 10 || fail "Space on the result screen did not lead back to the title"
 done
 
-growth=$((rss[-1] - rss[0]))
-echo "RSS grew by $growth KiB over the last $((games - 1)) game(s)"
-[ $growth -lt $growth_limit_kib ] || fail "RSS grew by $growth KiB"
+checks_rss_growth "${rss[0]}" "${rss[-1]}" $growth_limit_kib "from the end of the first game to the last's"
+kakeru_closes_cleanly
 echo "PASS: $((games * answers_per_game * 2)) keys at $keys_per_second a second, none missed"

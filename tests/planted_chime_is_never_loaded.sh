@@ -18,9 +18,7 @@ answers_one_question_in() {
   kakeru_start "$1"
   waits_for title 10 || fail "the title screen did not show"
   kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys"
-  "$probe" close "$window"
-  kakeru_stops_within 10
-  [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status"
+  kakeru_closes_cleanly
 }
 
 original=$kakeru

@@ -43,7 +43,10 @@ kakeru_start
 waits_for title 10 || fail "the title screen did not show"
 kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
 # The first sound is asked for at the second digit.
-typing=$(kakeru_type 0 "$(answer_keys $answered)") || fail "the window stopped answering keys: $typing"
+if ! typing=$(kakeru_type 0 "$(answer_keys $answered)"); then
+  kakeru_runs || fail "KAKERU ended at the first sound"
+  fail "the window stopped answering keys: $typing"
+fi
 slowest_ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
 echo "$fault: $typing"
 [ "$slowest_ms" -lt $prompt_ms ] || fail "a key took $slowest_ms ms to be answered"

@@ -2,7 +2,8 @@
 # Ten whole games in a row, with sounds, each answering questions for 27 s at
 # 50 keys a second, one answer in four wrong; every result must show the
 # right count, and RSS must stay steady from the end of the first game to the
-# end of the last.
+# end of the last (only reported under AddressSanitizer, whose leak check at
+# the window's close stands in for it).
 #
 # usage: plays_ten_games.sh KAKERU kakeru_probe
 set -euo pipefail
@@ -14,9 +15,8 @@ readonly typing_seconds=27
 readonly answers_per_game=$((keys_per_second * typing_seconds / 2))
 readonly every_wrong=4
 readonly wrong_answer=99
-readonly growth_limit_kib=1024
+readonly growth_limit_kib=256
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 session_begin "$1" "$2"
 kakeru_start
 waits_for title 10 || fail "the title screen did not show"
@@ -38,15 +38,15 @@ for game in $(seq $games); do
   asked=$((asked + answers_per_game))
 
   kakeru_type 0 " " >/dev/null || fail "game $game: the window did not answer the Space"
-  kakeru_type $keys_per_second "$keys" >/dev/null || fail "game $game: the window stopped answering"
+  typing=$(kakeru_type $keys_per_second "$keys") || fail "game $game: $typing"
   waits_for "result:$right" 10 || fail "game $game: the result does not show $right correct answers"
   rss+=("$(kakeru_rss_kib)")
+  echo "game $game: $right of $answers_per_game right, RSS ${rss[-1]} KiB; $typing"
   kakeru_type 0 " " >/dev/null
   waits_for title 10 || fail "game $game: Space on the result screen did not lead back to the title"
 done
 
 echo "RSS in KiB at the end of each game: ${rss[*]}"
-growth=$((rss[-1] - rss[0]))
-echo "RSS grew by $growth KiB from the first game's end to the last's"
-[ $growth -lt $growth_limit_kib ] || fail "RSS grew by $growth KiB"
+checks_rss_growth "${rss[0]}" "${rss[-1]}" $growth_limit_kib "from the end of the first game to the last's"
+kakeru_closes_cleanly
 echo "PASS: $games whole games in a row"

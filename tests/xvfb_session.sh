@@ -106,6 +106,33 @@ kakeru_alive() {
   kill -0 "$kakeru_pid" 2>/dev/null
 }
 
+# Whether KAKERU was built with AddressSanitizer, whose allocator keeps
+# memory of its own, so RSS tells nothing about leaks; its leak check at a
+# clean exit does instead.
+kakeru_sanitized() {
+  ldd "$kakeru" | grep -q libasan
+}
+
+# checks_rss_growth FROM_KIB TO_KIB LIMIT_KIB WHAT: fails if RSS grew by
+# LIMIT_KIB or more, unless KAKERU is sanitized.
+checks_rss_growth() {
+  local growth=$(($2 - $1))
+  echo "RSS grew by $growth KiB $4"
+  if kakeru_sanitized; then
+    echo "(not checked: built with AddressSanitizer, which leak-checks at the exit instead)"
+    return 0
+  fi
+  [ $growth -lt "$3" ] || fail "RSS grew by $growth KiB $4"
+}
+
+# Closes the window and expects a clean exit, where the sanitizers would
+# report a leak.
+kakeru_closes_cleanly() {
+  "$probe" close "$window"
+  kakeru_stops_within 10
+  [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status after closing"
+}
+
 # VmRSS of KAKERU in KiB.
 kakeru_rss_kib() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$kakeru_pid/status"
