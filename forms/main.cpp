@@ -10,6 +10,9 @@
 #include "game.h"
 #include "icon.h"
 
+/* SIGINT and SIGTERM keep their default action and end the program at once,
+   reported as ended by that signal: it holds nothing to save. libchime keeps
+   SDL from taking them over. */
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
