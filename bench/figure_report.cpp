@@ -58,8 +58,11 @@ void Print(const Figure& figure, const std::string& target, const Figure* floor,
         text += "  p" + std::to_string(percent) + " " + Number(figure.Percentile(*percentile)) +
                 " " + figure.unit;
     }
-    if (floor)
-        text += "  " + Number(figure.Median() / floor->Median()) + " × floor";
+    if (floor) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", figure.Median() / floor->Median());
+        text += std::string("  ") + ratio + " × floor";
+    }
     if (!target.empty())
         text += "  [target " + target + "]";
     std::printf("%s\n", text.c_str());
