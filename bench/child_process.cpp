@@ -107,4 +107,12 @@ void ChildProcess::Stop()
     pid_ = -1;
 }
 
+bool ChildProcess::WaitForSuccess()
+{
+    int status = 0;
+    const bool waited = pid_ > 0 && waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace kakeru::bench

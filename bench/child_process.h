@@ -28,6 +28,8 @@ public:
     Clock::time_point ExecAt() const { return execAt_; }
     /* SIGTERM, then SIGKILL if it has not gone within a second; waits for it. */
     void Stop();
+    /* Waits until it ends by itself; true when it exited with status 0. */
+    bool WaitForSuccess();
 
 private:
     pid_t pid_ = -1;

@@ -53,3 +53,5 @@ echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
 "$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs "$startup_runs"
 "$tools/kakeru_memory_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" \
   --runs "$memory_runs" --games "$games"
+"$tools/kakeru_sound_bench" --library-folder "$bin" --runs "$memory_runs$memory_runs" \
+  --open-spy "$tools/libkakeru_sdl_open_spy.so"
