@@ -9,9 +9,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
 
-startup_runs=20 memory_runs=5 games=10 presses=1000
+startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000
 if [ "${1:-}" = "--quick" ]; then
-  startup_runs=10 memory_runs=2 games=2 presses=200
+  startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200
 elif [ $# -gt 0 ]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
@@ -53,5 +53,5 @@ echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
 "$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs "$startup_runs"
 "$tools/kakeru_memory_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" \
   --runs "$memory_runs" --games "$games"
-"$tools/kakeru_sound_bench" --library-folder "$bin" --runs "$memory_runs$memory_runs" \
+"$tools/kakeru_sound_bench" --library-folder "$bin" --runs "$sound_runs" \
   --open-spy "$tools/libkakeru_sdl_open_spy.so"
