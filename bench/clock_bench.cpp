@@ -86,6 +86,10 @@ try {
         const Clock::time_point ideal = *watch.spaceAt + static_cast<int>(k + 1) * kTick;
         offsets.samples.push_back(MillisecondsBetween(ideal, watch.ticks[k]));
     }
+    std::fprintf(stderr, "  tick offsets (ms):");
+    for (double offset : offsets.samples)
+        std::fprintf(stderr, " %+.2f", offset);
+    std::fprintf(stderr, "\n");
     double worstOffset = 0;
     for (double offset : offsets.samples)
         worstOffset = std::max(worstOffset, std::fabs(offset));

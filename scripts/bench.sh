@@ -43,7 +43,10 @@ for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM SDL_AUDIODRIVER
+unset QT_QPA_PLATFORM
+# The game's sounds go to SDL's dummy device: there may be no sound card,
+# and the sound benchmark measures the same driver.
+export SDL_AUDIODRIVER=dummy
 
 echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
   "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), Linux $(uname -r)," \
@@ -55,3 +58,7 @@ echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
   --runs "$memory_runs" --games "$games"
 "$tools/kakeru_sound_bench" --library-folder "$bin" --runs "$sound_runs" \
   --open-spy "$tools/libkakeru_sdl_open_spy.so"
+for via in posted x11; do
+  "$tools/kakeru_key_bench" --library-folder "$bin" --presses "$presses" --via "$via"
+done
+"$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load"
