@@ -161,21 +161,25 @@ try {
         open.samples.push_back(parts.at(1));
     }
     Figure buffer{"sound.device_buffer", "ms", {}};
-    const fs::path spied = scratch / "opened";
-    RunOnce(self, "buffer", folder, scratch,
-            {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + options.Text("--open-spy"),
-             "KAKERU_SDL_OPEN_SPY_FILE=" + spied.string()});
-    const std::vector<double> opened = ReadNumbers(spied); // frames per buffer, frames per second
-    if (opened.size() != 2)
-        throw std::runtime_error("libchime opened no audio device");
-    buffer.samples.push_back(opened[0] / opened[1] * kMillisecondsPerSecond);
+    const std::string openSpy = options.Text("--open-spy", "");
+    if (!openSpy.empty()) {
+        const fs::path spied = scratch / "opened";
+        RunOnce(self, "buffer", folder, scratch,
+                {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + openSpy,
+                 "KAKERU_SDL_OPEN_SPY_FILE=" + spied.string()});
+        const std::vector<double> opened = ReadNumbers(spied); // frames per buffer, frames per second
+        if (opened.size() != 2)
+            throw std::runtime_error("libchime opened no audio device");
+        buffer.samples.push_back(opened[0] / opened[1] * kMillisecondsPerSecond);
+    }
     fs::remove_all(scratch);
 
     Print(first, "< 15 ms");
     Print(load);
     Print(open);
     Print(later, "< 50 µs", nullptr, 0.99);
-    Print(buffer, "≤ 25 ms");
+    if (!buffer.samples.empty())
+        Print(buffer, "≤ 25 ms");
     return EXIT_SUCCESS;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "sound bench: %s\n", error.what());

@@ -50,7 +50,7 @@ export SDL_AUDIODRIVER=dummy
 
 echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
   "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), Linux $(uname -r)," \
-  "Qt $(dpkg-query -W -f='${Version}' qt6-base-dev | cut -d- -f1)," \
+  "Qt $(dpkg-query -W -f='${Version}' qt6-base-dev | cut -d- -f1 | cut -d+ -f1)," \
   "SDL $(dpkg-query -W -f='${Version}' libsdl2-dev | cut -d+ -f1)"
 
 "$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs "$startup_runs"

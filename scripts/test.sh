@@ -6,7 +6,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev
+  libxdamage-dev libxtst-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
@@ -24,8 +25,9 @@ timed() {
   echo "== $label: $((SECONDS - started)) s"
 }
 
+# The benchmarks are built here too, so that a quick test sees that they still run.
 run_tests() {
-  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON
+  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON -DKAKERU_BUILD_BENCH=ON
   ctest --test-dir "$KAKERU_ROOT/build-tests" --output-on-failure
 }
 
