@@ -1,6 +1,8 @@
 // Memory as the system sees it: resident and proportional set size 2 s
 // after start (program and floor, interleaved), then after each of a row
-// of whole games played in one run of the program.
+// of whole games played in one run of the program. PSS splits shared pages
+// among every process that maps them, so it moves with whatever else runs
+// on the machine: it is shown, but only RSS is held against the floor.
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +84,7 @@ try {
     Print(floor.resident);
     Print(floor.proportional);
     Print(start.resident, "≤ 1.1 × floor", &floor.resident);
-    Print(start.proportional, {}, &floor.proportional);
+    Print(start.proportional);
 
     StartedProgram played = Start(watch, program, title);
     GamePlayer player(watch, played.window);
@@ -103,10 +105,10 @@ try {
         player.BackToTitle();
     }
     Print(firstGame.resident, "≤ 1.1 × floor", &floor.resident);
-    Print(firstGame.proportional, {}, &floor.proportional);
+    Print(firstGame.proportional);
     if (games > 1) {
         Print(lastGame.resident, {}, &floor.resident);
-        Print(lastGame.proportional, {}, &floor.proportional);
+        Print(lastGame.proportional);
     }
     Print(growth, "no growth");
     return EXIT_SUCCESS;
