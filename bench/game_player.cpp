@@ -17,6 +17,7 @@ constexpr auto kResultShownAfter = 30500ms;
 constexpr auto kGameTick = std::chrono::milliseconds(kTickMilliseconds);
 constexpr int kAnswersPerWrongOne = 3;
 constexpr std::int32_t kAnswerBase = 10;
+constexpr std::int32_t kTypeableAnswers = kAnswerBase * kAnswerBase; // 0 … 99
 
 std::string KeySymbolName(std::uint16_t gameKeyCode)
 {
@@ -43,7 +44,7 @@ void GamePlayer::Press(std::uint16_t gameKeyCode)
 
 void GamePlayer::AnswerCurrentQuestion(bool right)
 {
-    const std::int32_t answer = right ? mirror_.Product() : (mirror_.Product() + 1) % 100;
+    const std::int32_t answer = right ? mirror_.Product() : (mirror_.Product() + 1) % kTypeableAnswers;
     Press(DigitKey(answer / kAnswerBase));
     Press(DigitKey(answer % kAnswerBase));
 }

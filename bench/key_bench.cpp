@@ -27,6 +27,7 @@ namespace {
 constexpr auto kWaitLimit = 2s;
 constexpr auto kBetweenAnswers = 3ms;
 constexpr std::int32_t kAnswerBase = 10;
+constexpr std::int32_t kTypeableAnswers = kAnswerBase * kAnswerBase; // 0 … 99
 constexpr int kAnswersPerWrongOne = 3;
 
 /* Notes when each watched label starts to paint. */
@@ -101,7 +102,7 @@ private:
     {
         EnsurePlaying();
         const std::int32_t product = session_.variables().Product;
-        const std::int32_t answer = ++answers_ % kAnswersPerWrongOne ? product : (product + 1) % 100;
+        const std::int32_t answer = ++answers_ % kAnswersPerWrongOne ? product : (product + 1) % kTypeableAnswers;
         Press(static_cast<std::uint16_t>(kDigit0Key + answer / kAnswerBase));
         if (!session_.RunUntil([&] { return session_.variables().FirstKey != 0 ||
                                             session_.variables().Phase != kPlayingPhase; }, kWaitLimit))
