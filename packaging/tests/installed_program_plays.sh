@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Starts the installed KAKERU on a private Xvfb display with SDL's disk
+# audio, starts a game and types an answer, then checks that the sound
+# library mapped into the running program is the installed one and that
+# the answer's sound was played.
+# Usage: installed_program_plays.sh PREFIX
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+prefix=$(realpath "$1")
+installed_chime=$prefix/lib/libchime.so
+require_tools Xvfb xdotool
+
+work=$(mktemp -d)
+xvfb_pid='' program_pid=''
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number down.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp -ac \
+  3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  grep -q '^[0-9]' "$work/display" && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+export DISPLAY=:$(head -n 1 "$work/display")
+
+# Run from an empty folder: the working folder is never where libchime is looked for.
+mkdir "$work/cwd"
+(
+  cd "$work/cwd"
+  exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$prefix/bin/KAKERU"
+) >"$work/program.log" 2>&1 &
+program_pid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) \
+  || fail "the installed KAKERU showed no window: $(cat "$work/program.log")"
+xdotool windowfocus --sync "$window"
+# Space starts a game; 5 then 6 is one two-digit answer, right or wrong.
+xdotool key --delay 100 space 5 6
+
+mapped_chime() {
+  { grep -o '/[^ ]*libchime[^ ]*' "/proc/$program_pid/maps" || true; } | sort -u
+}
+sound_played() {
+  [ -n "$(tr -d '\0' <"$work/sound.raw" 2>/dev/null | head -c 1)" ]
+}
+for _ in $(seq 100); do
+  [ -n "$(mapped_chime)" ] && sound_played && break
+  kill -0 "$program_pid" 2>/dev/null || fail "KAKERU ended: $(cat "$work/program.log")"
+  sleep 0.1
+done
+
+loaded=$(mapped_chime)
+[ -n "$loaded" ] || fail "no libchime was loaded after the answer: $(cat "$work/program.log")"
+[ "$loaded" = "$installed_chime" ] || fail "KAKERU loaded $loaded instead of $installed_chime"
+sound_played || fail "the answer's sound was not played"
+echo "the installed KAKERU played its sound through $loaded"
