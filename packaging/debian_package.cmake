@@ -9,11 +9,12 @@ set(CPACK_PACKAGE_NAME kakeru)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${KAKERU_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Speed quiz on the multiplication tables")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A Japanese speed quiz on the multiplication tables for one player at the keyboard. "
-  "A game lasts 30 seconds; each question must be answered within 5, 4 or 3 seconds "
-  "depending on the level, and a chime or a buzz marks each answer.")
-list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
+# Debian shows the long description line by line, as written here.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A Japanese speed quiz on the multiplication tables for one player at the"
+  "keyboard. A game lasts 30 seconds, and each question must be answered"
+  "within 5, 4 or 3 seconds depending on the level. A chime marks a right"
+  "answer and a buzz a wrong or missed one.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -25,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # asks fontconfig for IPAGothic, so the font package is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-# Without it Qt still runs on Wayland desktops, through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Without it Qt runs on Wayland desktops through XWayland; it would pull in
+# Qt Quick and a compositor, so it is only suggested.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
