@@ -1,0 +1,133 @@
+// libchime loaded by name as KAKERU loads it, heard through SDL's disk
+// driver. Every test here runs in a process of its own (see CMakeLists.txt),
+// because the library opens its device once per load.
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include "heard_audio.h"
+
+namespace chime_test {
+namespace {
+
+/* Well inside the right-answer sound (about 0.75 s), so a new call cuts it off. */
+constexpr auto kWhileStillPlaying = std::chrono::milliseconds(150);
+/* Long enough for a device to have opened and started if it were going to. */
+constexpr auto kTimeToStartPlaying = std::chrono::milliseconds(200);
+
+constexpr std::int32_t kNumbersWithoutSound[] = {0, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::int32_t kNumbersOutOfRange[] = {-1, 10, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()};
+
+class DiskPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RunsWithAudioDriver("disk"));
+        ASSERT_FALSE(disk.Path().empty()) << "SDL_DISKAUDIOFILE is not set";
+    }
+
+    /* Calls P_PlayWave, checking on the first call that the library was found. */
+    void Play(std::int32_t n)
+    {
+        chime.P_PlayWave(n);
+        ASSERT_TRUE(chime.IsBound()) << chime.Errors();
+    }
+
+    DiskAudioFile disk;
+    LoadedChime chime;
+    const Bytes rightAnswer = SoundSamples("WAVE01");
+    const Bytes wrongAnswer = SoundSamples("WAVE02");
+};
+
+TEST_F(DiskPlayback, OnePlaysExactlyTheRightAnswerSound)
+{
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    chime.Unload();
+    EXPECT_TRUE(HeardOnly(disk.Heard(), rightAnswer));
+}
+
+TEST_F(DiskPlayback, TwoDuringTheRightAnswerSoundCutsItOffAndPlaysTheWrongAnswerSound)
+{
+    Play(1);
+    std::this_thread::sleep_for(kWhileStillPlaying);
+    Play(2);
+    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    chime.Unload();
+    EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, wrongAnswer));
+}
+
+TEST_F(DiskPlayback, TheSameNumberAgainRestartsTheSound)
+{
+    Play(1);
+    std::this_thread::sleep_for(kWhileStillPlaying);
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    chime.Unload();
+    EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, rightAnswer));
+}
+
+TEST_F(DiskPlayback, NumbersOutOfRangeDoNotEvenOpenTheDevice)
+{
+    for (std::int32_t n : kNumbersOutOfRange)
+        Play(n);
+    std::this_thread::sleep_for(kTimeToStartPlaying);
+    chime.Unload();
+    EXPECT_FALSE(disk.Exists()) << "the disk driver was opened";
+}
+
+TEST_F(DiskPlayback, NumbersWithoutASoundPlayNothing)
+{
+    for (std::int32_t n : kNumbersWithoutSound)
+        Play(n);
+    std::this_thread::sleep_for(kTimeToStartPlaying);
+    chime.Unload();
+    EXPECT_TRUE(Audible(disk.Heard()).empty());
+}
+
+/* Unloading closes the device at once, mid-sound, and leaves nothing behind:
+   loaded again, the library starts afresh with a new device. */
+TEST_F(DiskPlayback, UnloadingDuringASoundStopsItAndALaterLoadPlaysAgain)
+{
+    Play(1);
+    std::this_thread::sleep_for(kWhileStillPlaying);
+    chime.Unload();
+    EXPECT_TRUE(HeardOnlyTheStartOf(disk.Heard(), rightAnswer));
+
+    LoadedChime loadedAgain;
+    loadedAgain.P_PlayWave(2);
+    ASSERT_TRUE(loadedAgain.IsBound()) << loadedAgain.Errors();
+    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    loadedAgain.Unload();
+    EXPECT_TRUE(HeardOnly(disk.Heard(), wrongAnswer));
+}
+
+/* With a device that plays into nothing, or with no usable device at all, the
+   calls return and the program goes on; leaving while a sound plays is clean. */
+void PlayEveryKindOfNumberAndLeaveMidSound(const char* driver)
+{
+    ASSERT_TRUE(RunsWithAudioDriver(driver));
+    LoadedChime chime;
+    for (int round = 0; round < 3; ++round)
+        for (std::int32_t n : {1, 2, 1, 0, -1, 10, 2})
+            chime.P_PlayWave(n);
+    EXPECT_TRUE(chime.IsBound()) << chime.Errors();
+    chime.Unload();
+}
+
+TEST(SilentPlayback, WithTheDummyDriverCallsReturnAndNothingBreaks)
+{
+    PlayEveryKindOfNumberAndLeaveMidSound("dummy");
+}
+
+TEST(SilentPlayback, WithNoUsableDriverCallsReturnAndNothingBreaks)
+{
+    PlayEveryKindOfNumberAndLeaveMidSound("nonexistent");
+}
+
+} // namespace
+} // namespace chime_test
