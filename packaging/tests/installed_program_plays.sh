@@ -13,10 +13,19 @@ require_tools Xvfb xdotool
 
 work=$(mktemp -d)
 xvfb_pid='' program_pid=''
+# Stops a process this script started, forcibly if it ignores the request.
+stop() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "$program_pid" ] && stop "$program_pid"
+  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

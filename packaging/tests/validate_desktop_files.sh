@@ -13,6 +13,8 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate rejects $desktop_entry"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+# The tree check also finds the desktop entry that the metainfo launches.
+appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli rejects the installed tree"
 
 entry_value() {
   sed -n "s/^$1=//p" "$desktop_entry"
@@ -20,8 +22,6 @@ entry_value() {
 [ "$(entry_value Exec)" = KAKERU ] || fail "the desktop entry does not start KAKERU"
 [ "$(entry_value Name)" = "モグタロウの　カケルドン" ] || fail "the desktop entry has the wrong name"
 [ "$(entry_value Icon)" = "$icon_name" ] || fail "the desktop entry names another icon"
-grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
-  || fail "the metainfo does not launch $app_id.desktop"
 
 # Each icon must really have the size of the theme folder it sits in.
 for size in 32 128; do
