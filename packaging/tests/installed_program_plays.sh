@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 prefix=$(realpath "$1")
-installed_chime=$prefix/lib/libchime.so
+installed_chime=$(realpath -m "$prefix/lib/libchime.so")
 require_tools Xvfb xdotool
 
 work=$(mktemp -d)
@@ -41,7 +41,7 @@ for _ in $(seq 200); do
 done
 export DISPLAY=:$(head -n 1 "$work/display")
 
-# Run from an empty folder: the working folder is never where libchime is looked for.
+# Run from an unrelated folder, so that only the program's own location leads to lib/.
 mkdir "$work/cwd"
 (
   cd "$work/cwd"
