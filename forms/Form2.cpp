@@ -1,0 +1,64 @@
+#include "Form2.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "Form1.h"
+#include "fonts.h"
+#include "icon.h"
+#include "twips.h"
+
+namespace kakeru {
+
+namespace {
+
+constexpr QRect kClientArea = TwipsRect(3735, 3765, 4935, 1095);
+constexpr QRect kPicture1Geometry = TwipsRect(120, 240, 615, 615);
+constexpr QRect kLabel1Geometry = TwipsRect(840, 120, 3375, 375);
+constexpr QRect kLabel2Geometry = TwipsRect(840, 480, 3135, 375);
+constexpr QRect kCommand1Geometry = TwipsRect(4080, 840, 735, 255);
+constexpr qreal kLabel1PointSize = 11.25;
+
+QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+Form2::Form2(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(kWindowCaption);
+    setAttribute(Qt::WA_DeleteOnClose); // the close box destroys; OK only hides
+
+    QLabel* picture1 = MakeLabel("Picture1", QString(), kPicture1Geometry, this);
+    picture1->setPixmap(ProgramIcon());
+
+    QLabel* label1 = MakeLabel("Label1", QStringLiteral("モグタロウのカケルドン"),
+                               kLabel1Geometry, this);
+    label1->setFont(GothicFont(kProportionalGothicFace, kLabel1PointSize));
+    MakeLabel("Label2", kVersionLine, kLabel2Geometry, this);
+
+    auto* command1 = new QPushButton(QStringLiteral("OK"), this);
+    command1->setObjectName(QStringLiteral("Command1"));
+    command1->setGeometry(kCommand1Geometry);
+    connect(command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+
+    setFixedSize(kClientArea.size());
+    setGeometry(kClientArea);
+}
+
+void Form2::Command1_Click()
+{
+    hide();
+}
+
+} // namespace kakeru

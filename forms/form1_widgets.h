@@ -1,0 +1,23 @@
+#pragma once
+// The game's element operations, carried out on Form1's widgets.
+
+#include "form1_elements.h"
+
+namespace kakeru {
+
+class Form1;
+
+class Form1Widgets : public Form1Elements {
+public:
+    explicit Form1Widgets(Form1& form) : form_(form) {}
+
+    void SetCaption(Label label, std::string_view text) override;
+    void SetVisible(Label label, bool visible) override;
+    void SetTimer1Interval(std::int32_t milliseconds) override;
+    void SetChecked(LevelItem item, bool checked) override;
+
+private:
+    Form1& form_;
+};
+
+} // namespace kakeru

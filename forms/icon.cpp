@@ -1,0 +1,10 @@
+#include "icon.h"
+
+namespace kakeru {
+
+QPixmap ProgramIcon()
+{
+    return QPixmap(QStringLiteral(":/kakeru/KAKERU.xpm"));
+}
+
+} // namespace kakeru

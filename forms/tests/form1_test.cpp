@@ -1,0 +1,242 @@
+// The main window as the player sees it: its frame, labels, menus, keys and
+// clock, driven through the real game.
+
+#include <QAction>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "form1_harness.h"
+
+using kakeru::Label;
+using kakeru::LevelItem;
+
+namespace {
+
+const QColor kGreen(0, 128, 0);
+const QColor kWhite(255, 255, 255);
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontsOnce(); }
+
+    void windowIsFixedAndPlaced();
+    void labelsAreLaidOutAsDesigned_data();
+    void labelsAreLaidOutAsDesigned();
+    void menusCarryTheirItemsAndOnlyLevel1IsChecked();
+    void screensShowTheirLabelsThroughAWholeGame();
+    void digitsCountWithAutoRepeatButKeypadDigitsDoNot();
+    void timer1TicksEverySecondFromTheSpace();
+    void levelClickDuringAGameMovesTheCheckAndKeepsTheClock();
+    void oneLineCaptionsFitTheirBoxes();
+};
+
+void Form1Test::windowIsFixedAndPlaced()
+{
+    Form1Harness h;
+    const int menuHeight = h.form.menuBar()->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(h.form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("モグタロウの　カケルドン"));
+    QCOMPARE(h.form.geometry(), QRect(245, 113, 301, menuHeight + 106));
+    QCOMPARE(h.form.centralWidget()->geometry(), QRect(0, menuHeight, 301, 106));
+    QCOMPARE(h.form.minimumSize(), h.form.maximumSize());
+    QCOMPARE(h.form.centralWidget()->palette().color(QPalette::Window), kGreen);
+    QVERIFY(h.form.centralWidget()->autoFillBackground());
+
+    const Qt::WindowFlags flags = h.form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!h.form.testAttribute(Qt::WA_InputMethodEnabled));
+
+    // No child takes the keyboard away from the window.
+    for (QWidget* child : h.form.findChildren<QWidget*>())
+        QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
+}
+
+void Form1Test::labelsAreLaidOutAsDesigned_data()
+{
+    QTest::addColumn<Label>("which");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("greenBackground");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+
+    const QString fixed = QStringLiteral("IPAGothic");
+    const QString proportional = QStringLiteral("IPAPGothic");
+    QTest::newRow("Label1") << Label::Label1 << QRect(32, 0, 169, 49) << "Label1" << false << fixed << 36.0 << true << false;
+    QTest::newRow("Label2") << Label::Label2 << QRect(24, 56, 153, 33) << "答え  " << false << proportional << 24.0 << false << true;
+    QTest::newRow("Label3") << Label::Label3 << QRect(176, 72, 89, 25) << "残り60秒" << false << proportional << 15.75 << false << false;
+    QTest::newRow("Label4") << Label::Label4 << QRect(16, 8, 257, 89) << "モグタロウの     カケルドン" << true << proportional << 24.0 << true << false;
+    QTest::newRow("Label5") << Label::Label5 << QRect(8, 8, 257, 33) << "" << true << proportional << 24.0 << true << false;
+    QTest::newRow("Label6") << Label::Label6 << QRect(8, 48, 289, 33) << "Label6" << true << proportional << 24.0 << true << false;
+}
+
+void Form1Test::labelsAreLaidOutAsDesigned()
+{
+    QFETCH(Label, which);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(bool, greenBackground);
+    QFETCH(QString, family);
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, underline);
+
+    const kakeru::Form1 form; // as built, before its Load rewrites Label1
+    QLabel* label = form.label(which);
+    QCOMPARE(label->objectName(), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(label->geometry(), geometry);
+    QCOMPARE(label->text(), caption);
+    QCOMPARE(label->autoFillBackground(), greenBackground);
+    QCOMPARE(label->palette().color(QPalette::Window), kGreen);
+    QCOMPARE(label->palette().color(QPalette::WindowText), kWhite);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(QFontInfo(label->font()).family(), family);
+    QCOMPARE(label->font().pointSizeF(), pointSize);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().underline(), underline);
+}
+
+void Form1Test::menusCarryTheirItemsAndOnlyLevel1IsChecked()
+{
+    Form1Harness h;
+    const QList<QAction*> menus = h.form.menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("レベル"));
+    QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("LEVEL"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("ヘルプ"));
+    QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("HELP"));
+
+    const QList<QAction*> levels = menus[0]->menu()->actions();
+    QCOMPARE(levels.size(), 3);
+    const QStringList names = {"LEVEL1", "LEVEL2", "LEVEL3"};
+    for (int i = 0; i < levels.size(); ++i) {
+        QCOMPARE(levels[i]->objectName(), names[i]);
+        QCOMPARE(levels[i]->text(), names[i]);
+        QVERIFY(levels[i]->isCheckable());
+        QCOMPARE(levels[i]->isChecked(), i == 0);
+        QVERIFY(levels[i]->shortcut().isEmpty());
+    }
+    const QList<QAction*> help = menus[1]->menu()->actions();
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help[0]->objectName(), QStringLiteral("Ver"));
+    QCOMPARE(help[0]->text(), QStringLiteral("バージョン情報"));
+    for (QAction* action : h.form.findChildren<QAction*>())
+        QVERIFY2(!action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
+}
+
+void Form1Test::screensShowTheirLabelsThroughAWholeGame()
+{
+    Form1Harness h;
+    QCOMPARE(h.visibleLabels(), QStringList{"Label4"});
+
+    h.press(Qt::Key_Space);
+    QCOMPARE(h.visibleLabels(), (QStringList{"Label1", "Label2", "Label3"}));
+    QVERIFY(h.caption(Label::Label1).contains(QStringLiteral(" *")));
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
+    QCOMPARE(h.caption(Label::Label3), QStringLiteral("残り60秒"));
+
+    h.tick(kakeru::kGameTicks);
+    QCOMPARE(h.visibleLabels(), (QStringList{"Label5", "Label6"}));
+    QCOMPARE(h.caption(Label::Label5), QStringLiteral("正解数＝ 0"));
+    QCOMPARE(h.caption(Label::Label6), QStringLiteral("ぜんぜんだめだねぇ～"));
+    QVERIFY(!h.form.timer1()->isActive());
+
+    h.press(Qt::Key_Space);
+    QCOMPARE(h.visibleLabels(), QStringList{"Label4"});
+}
+
+void Form1Test::digitsCountWithAutoRepeatButKeypadDigitsDoNot()
+{
+    Form1Harness h;
+    h.press(Qt::Key_Space);
+    QTest::keyClick(&h.form, Qt::Key_1, Qt::KeypadModifier);
+    QTest::keyClick(&h.form, Qt::Key_2, Qt::KeypadModifier);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
+    QVERIFY(h.sound.played.empty());
+
+    // Holding 1 down: the first press and one repeat make the answer 11.
+    QTest::keyPress(&h.form, Qt::Key_1);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え 0"));
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true);
+    QApplication::sendEvent(&h.form, &repeat);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え 11"));
+    QCOMPARE(h.sound.played, std::vector<std::int32_t>{kakeru::kWrongSound}); // no product is 11
+
+    QTest::keyClick(&h.form, Qt::Key_Percent, Qt::ShiftModifier); // not a digit without a native code
+    QCOMPARE(h.game.Variables().FirstKey, 0);
+}
+
+void Form1Test::timer1TicksEverySecondFromTheSpace()
+{
+    Form1Harness h;
+    QTimer* timer = h.form.timer1();
+    QCOMPARE(timer->objectName(), QStringLiteral("Timer1"));
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QVERIFY(!timer->isActive());
+
+    h.press(Qt::Key_Space);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), kakeru::kTickMilliseconds);
+    QTRY_COMPARE_WITH_TIMEOUT(h.caption(Label::Label3), QStringLiteral("残り 29秒"), 5000);
+}
+
+void Form1Test::levelClickDuringAGameMovesTheCheckAndKeepsTheClock()
+{
+    Form1Harness h;
+    h.press(Qt::Key_Space);
+    QTimer* timer = h.form.timer1();
+    const int remainingBefore = timer->remainingTime();
+
+    h.form.levelItem(LevelItem::LEVEL3)->trigger();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->remainingTime() <= remainingBefore); // not restarted
+    QCOMPARE(h.game.Variables().QuestionLimit, 3);
+    QVERIFY(!h.form.levelItem(LevelItem::LEVEL1)->isChecked());
+    QVERIFY(!h.form.levelItem(LevelItem::LEVEL2)->isChecked());
+    QVERIFY(h.form.levelItem(LevelItem::LEVEL3)->isChecked());
+
+    // Clicking the checked item again leaves it checked.
+    h.form.levelItem(LevelItem::LEVEL3)->trigger();
+    QVERIFY(h.form.levelItem(LevelItem::LEVEL3)->isChecked());
+}
+
+void Form1Test::oneLineCaptionsFitTheirBoxes()
+{
+    Form1Harness h;
+    auto fits = [&h](Label which, const QString& text) {
+        h.elements.SetCaption(which, text.toStdString());
+        QLabel* label = h.label(which);
+        return QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->width();
+    };
+    for (int left = 0; left <= kakeru::kGameTicks; ++left) {
+        const QString text = QStringLiteral("残り %1秒").arg(left);
+        QVERIFY2(fits(Label::Label3, text), qPrintable(text));
+    }
+    for (const char* rating : {"ぜんぜんだめだねぇ～", "まだまだ修行が足りぬ", "まぁまぁ、だね",
+                               "なかなかの腕前！？", "す、すばらしい！！"})
+        QVERIFY2(fits(Label::Label6, QString::fromUtf8(rating)), rating);
+    QVERIFY(fits(Label::Label5, QStringLiteral("正解数＝ 99")));
+    QVERIFY(fits(Label::Label2, QStringLiteral("答え 99")));
+
+    // A caption that fits keeps the face's natural width; the title wraps.
+    h.elements.SetCaption(Label::Label6, "まぁまぁ、だね");
+    QCOMPARE(h.label(Label::Label6)->font().stretch(), 100);
+    QCOMPARE(h.label(Label::Label4)->font().stretch(), 100);
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

@@ -1,0 +1,172 @@
+// The about box: what it shows, one copy at a time, OK hides it, its close
+// box destroys it, it keeps keys from the game, and it never keeps the
+// program alive after Form1 closes.
+
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+#include "Form2.h"
+#include "form1_harness.h"
+#include "icon.h"
+
+using kakeru::Form2;
+using kakeru::Label;
+
+namespace {
+
+Form2* ClickVer(Form1Harness& h)
+{
+    h.form.findChild<QAction*>(QStringLiteral("Ver"))->trigger();
+    return h.form.form2();
+}
+
+template <typename T>
+T* Element(Form2* form2, const char* name)
+{
+    T* element = form2->findChild<T*>(QLatin1String(name));
+    if (!element)
+        qFatal("Form2 has no element %s", name);
+    return element;
+}
+
+} // namespace
+
+class Form2Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontsOnce(); }
+
+    void iconIsTwoRedNinesOnWhite();
+    void showsIconTitleVersionAndOk();
+    void verRaisesTheOneCopyOkHidesCloseBoxDestroys();
+    void keysGoToTheAboutBoxNotTheGameWhileTheClockGoesOn();
+    void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data();
+    void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden();
+};
+
+void Form2Test::iconIsTwoRedNinesOnWhite()
+{
+    const QImage icon = kakeru::ProgramIcon().toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+
+    std::set<QRgb> colours;
+    int redIn[2][2] = {};
+    int darkRedIn[2][2] = {};
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor pixel = icon.pixelColor(x, y);
+            QCOMPARE(pixel.alpha(), 255);
+            colours.insert(pixel.rgb());
+            if (pixel == QColor(Qt::red))
+                ++redIn[y / 16][x / 16];
+            else if (pixel == QColor(128, 0, 0))
+                ++darkRedIn[y / 16][x / 16];
+            else
+                QCOMPARE(pixel, QColor(Qt::white));
+        }
+    }
+    QVERIFY(colours.size() <= 16);
+    // The top-left and bottom-right quadrants hold the nines; the others are blank.
+    QVERIFY(redIn[0][0] > 0 && darkRedIn[0][0] > 0);
+    QVERIFY(redIn[1][1] > 0 && darkRedIn[1][1] > 0);
+    QCOMPARE(redIn[0][1] + darkRedIn[0][1] + redIn[1][0] + darkRedIn[1][0], 0);
+}
+
+void Form2Test::showsIconTitleVersionAndOk()
+{
+    Form1Harness h;
+    Form2* form2 = ClickVer(h);
+    QVERIFY(form2 && form2->isVisible());
+    QCOMPARE(form2->objectName(), QStringLiteral("Form2"));
+    QCOMPARE(form2->windowTitle(), QStringLiteral("モグタロウの　カケルドン"));
+    QCOMPARE(form2->geometry(), QRect(249, 251, 329, 73));
+    QCOMPARE(form2->minimumSize(), form2->maximumSize());
+    QCOMPARE(form2->windowType(), Qt::Tool);
+    QVERIFY(!form2->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!form2->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(form2->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+    auto* picture1 = Element<QLabel>(form2, "Picture1");
+    QCOMPARE(picture1->geometry(), QRect(8, 16, 41, 41));
+    QCOMPARE(picture1->alignment() & (Qt::AlignLeft | Qt::AlignTop), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(picture1->pixmap().toImage(), kakeru::ProgramIcon().toImage());
+
+    auto* label1 = Element<QLabel>(form2, "Label1");
+    QCOMPARE(label1->text(), QStringLiteral("モグタロウのカケルドン"));
+    QCOMPARE(label1->geometry(), QRect(56, 8, 225, 25));
+    QCOMPARE(QFontInfo(label1->font()).family(), QStringLiteral("IPAPGothic"));
+    QCOMPARE(label1->font().pointSizeF(), 11.25);
+
+    auto* label2 = Element<QLabel>(form2, "Label2");
+    QCOMPARE(label2->text(), QStringLiteral("2026  Version 1.00"));
+    QCOMPARE(label2->geometry(), QRect(56, 32, 209, 25));
+
+    auto* command1 = Element<QPushButton>(form2, "Command1");
+    QCOMPARE(command1->text(), QStringLiteral("OK"));
+    QCOMPARE(command1->geometry(), QRect(272, 56, 49, 17));
+    QVERIFY(!label2->geometry().intersects(command1->geometry()));
+}
+
+void Form2Test::verRaisesTheOneCopyOkHidesCloseBoxDestroys()
+{
+    Form1Harness h;
+    QPointer<Form2> first = ClickVer(h);
+    QCOMPARE(ClickVer(h), first.data());
+    QCOMPARE(h.form.findChildren<Form2*>().size(), 1);
+
+    QTest::mouseClick(Element<QPushButton>(first, "Command1"), Qt::LeftButton);
+    QVERIFY(first && !first->isVisible());
+    QCOMPARE(ClickVer(h), first.data());
+    QVERIFY(first->isVisible());
+
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(h.form.form2() == nullptr);
+    Form2* second = ClickVer(h);
+    QVERIFY(second && second->isVisible());
+    QCOMPARE(h.form.findChildren<Form2*>().size(), 1);
+}
+
+void Form2Test::keysGoToTheAboutBoxNotTheGameWhileTheClockGoesOn()
+{
+    Form1Harness h;
+    h.press(Qt::Key_Space);
+    Form2* form2 = ClickVer(h);
+    QVERIFY(QTest::qWaitForWindowActive(form2));
+    QVERIFY(h.form.timer1()->isActive());
+
+    QTest::keyClick(form2, Qt::Key_4);
+    QTest::keyClick(form2, Qt::Key_2);
+    QTest::keyClick(Element<QPushButton>(form2, "Command1"), Qt::Key_7);
+    QCOMPARE(h.game.Variables().FirstKey, 0);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
+    QVERIFY(h.sound.played.empty());
+    QVERIFY(h.form.timer1()->isActive());
+}
+
+void Form2Test::closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data()
+{
+    QTest::addColumn<bool>("hideFirst");
+    QTest::newRow("open") << false;
+    QTest::newRow("hidden") << true;
+}
+
+void Form2Test::closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden()
+{
+    QFETCH(bool, hideFirst);
+    Form1Harness h;
+    Form2* form2 = ClickVer(h);
+    if (hideFirst)
+        form2->hide();
+    // The program's event loop must end by itself once Form1 is closed.
+    constexpr int kStillRunning = 1;
+    QTimer::singleShot(0, &h.form, &QWidget::close);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(kStillRunning); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(Form2Test)
+#include "form2_test.moc"

@@ -1,0 +1,36 @@
+// Prints when each of 30 ticks of Timer1 comes, measured from the moment it
+// was started as a game starts it, and how far each is from its whole second.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+#include "Form1.h"
+#include "form1_widgets.h"
+#include "game.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    kakeru::Form1 form;
+    kakeru::Form1Widgets elements(form);
+
+    constexpr int kTicks = kakeru::kGameTicks;
+    QElapsedTimer clock;
+    int ticks = 0;
+    qint64 worstNs = 0;
+    QObject::connect(&form, &kakeru::Form1::Timer1_Timer, [&] {
+        ++ticks;
+        const qint64 offsetNs = clock.nsecsElapsed() - ticks * qint64(kakeru::kTickMilliseconds) * 1'000'000;
+        worstNs = std::max(worstNs, std::abs(offsetNs));
+        std::printf("tick %2d  %+8.3f ms\n", ticks, offsetNs / 1e6);
+        if (ticks == kTicks)
+            QApplication::quit();
+    });
+    clock.start();
+    elements.SetTimer1Interval(kakeru::kTickMilliseconds);
+    QApplication::exec();
+    std::printf("tick %d came %.3f ms from its whole second at worst\n", kTicks, worstNs / 1e6);
+    return 0;
+}

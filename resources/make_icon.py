@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Draws KAKERU's icon: a white field with two red nines, one in the
+top-left and one in the bottom-right quadrant, each with a dark-red inner
+shading. Writes the 32 x 32 picture as a 16-colour XPM (the window icon)
+and the same picture scaled up without smoothing as a 128 x 128 PNG (for
+the desktop). Needs only Python's standard library.
+
+Run it from anywhere:  python3 resources/make_icon.py
+"""
+
+import pathlib
+import struct
+import zlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+ICON_SIZE = 32
+LARGE_SCALE = 4
+
+# The sixteen colours of the classic 4-bit palette; the icon uses three.
+PALETTE = [
+    ("0", "#000000"), ("1", "#800000"), ("2", "#008000"), ("3", "#808000"),
+    ("4", "#000080"), ("5", "#800080"), ("6", "#008080"), ("7", "#C0C0C0"),
+    ("8", "#808080"), ("9", "#FF0000"), ("a", "#00FF00"), ("b", "#FFFF00"),
+    ("c", "#0000FF"), ("d", "#FF00FF"), ("e", "#00FFFF"), ("f", "#FFFFFF"),
+]
+WHITE, RED, DARK_RED = "f", "9", "1"
+
+# One quadrant: R is the glyph's red stroke, D its dark-red inner edge.
+NINE = [
+    "................",
+    ".....RRRRRR.....",
+    "....RRDDDDRR....",
+    "...RRD....DRR...",
+    "...RD......DR...",
+    "...RD......DR...",
+    "...RD......DR...",
+    "...RRD....DRR...",
+    "....RRDDDDRRR...",
+    ".....RRRRRRDR...",
+    "...........DR...",
+    "..........DRR...",
+    "...RD....DRR....",
+    "...RRDDDDRR.....",
+    "....RRRRRR......",
+    "................",
+]
+GLYPH_COLOURS = {".": WHITE, "R": RED, "D": DARK_RED}
+
+
+def draw():
+    pixels = [[WHITE] * ICON_SIZE for _ in range(ICON_SIZE)]
+    half = ICON_SIZE // 2
+    for left, top in ((0, 0), (half, half)):
+        for y, row in enumerate(NINE):
+            for x, cell in enumerate(row):
+                pixels[top + y][left + x] = GLYPH_COLOURS[cell]
+    return pixels
+
+
+def write_xpm(pixels, path):
+    lines = ["/* XPM */", "static const char *kakeru_icon[] = {",
+             f'"{ICON_SIZE} {ICON_SIZE} {len(PALETTE)} 1",']
+    lines += [f'"{key} c {colour}",' for key, colour in PALETTE]
+    lines += [f'"{"".join(row)}",' for row in pixels]
+    lines[-1] = lines[-1].rstrip(",")
+    lines.append("};")
+    path.write_text("\n".join(lines) + "\n", encoding="ascii")
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def write_png(pixels, scale, path):
+    rgb = {key: bytes.fromhex(colour[1:]) for key, colour in PALETTE}
+    rows = bytearray()
+    for row in pixels:
+        line = b"".join(rgb[key] * scale for key in row)
+        for _ in range(scale):
+            rows += b"\x00" + line  # filter type 0 for every scan line
+    size = ICON_SIZE * scale
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)  # 8-bit RGB
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+                     + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+                     + png_chunk(b"IEND", b""))
+
+
+if __name__ == "__main__":
+    icon = draw()
+    write_xpm(icon, HERE / "KAKERU.xpm")
+    write_png(icon, LARGE_SCALE, HERE / "KAKERU-128.png")
