@@ -1,10 +1,8 @@
 # What a desktop needs to list KAKERU: the menu entry, the icon in the
 # hicolor theme at two sizes, and the AppStream description.
 
-set(desktop_entry ${CMAKE_CURRENT_SOURCE_DIR}/KAKERU.desktop)
-install(FILES ${desktop_entry}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-  RENAME ${KAKERU_APP_ID}.desktop)
+install(FILES ${KAKERU_RESOURCES_DIR}/${KAKERU_DESKTOP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The 32 x 32 window icon exists only as XPM; the desktop wants PNG, made
 # from the very same pixels at build time.

@@ -3,13 +3,14 @@
 # audio, starts a game and types an answer, then checks that the sound
 # library mapped into the running program is the installed one and that
 # the answer's sound was played.
-# Usage: installed_program_plays.sh PREFIX
+# Usage: installed_program_plays.sh PREFIX DESKTOP_ID
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 prefix=$(realpath "$1")
+desktop_id=$2
 installed_chime=$(realpath -m "$prefix/lib/libchime.so")
-require_tools Xvfb xdotool
+require_tools Xvfb xdotool xprop
 
 work=$(mktemp -d)
 xvfb_pid='' program_pid=''
@@ -52,6 +53,10 @@ program_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) \
   || fail "the installed KAKERU showed no window: $(cat "$work/program.log")"
+# The window's class instance is what ties it to its menu entry on the desktop.
+window_class=$(xprop -id "$window" WM_CLASS)
+[[ $window_class == *"= \"$desktop_id\","* ]] \
+  || fail "the window does not name its desktop entry $desktop_id: $window_class"
 xdotool windowfocus --sync "$window"
 # Space starts a game; 5 then 6 is one two-digit answer, right or wrong.
 xdotool key --delay 100 space 5 6

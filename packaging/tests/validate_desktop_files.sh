@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The installed desktop entry, icons and AppStream metainfo pass the
 # freedesktop validators and name each other consistently.
-# Usage: validate_desktop_files.sh PREFIX APP_ID ICON_NAME
+# Usage: validate_desktop_files.sh PREFIX DESKTOP_ID APP_ID ICON_NAME
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-prefix=$1 app_id=$2 icon_name=$3
+prefix=$1 desktop_id=$2 app_id=$3 icon_name=$4
 require_tools desktop-file-validate appstreamcli file
 
-desktop_entry=$prefix/share/applications/$app_id.desktop
+desktop_entry=$prefix/share/applications/$desktop_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate rejects $desktop_entry"
