@@ -8,6 +8,7 @@
 
 #include "Form2.h"
 #include "caption_fit.h"
+#include "caption_label.h"
 #include "fonts.h"
 #include "key_mapping.h"
 #include "twips.h"
@@ -59,7 +60,7 @@ static_assert(std::size(kLevelItemDesigns) == std::size(kAllLevelItems));
 
 QLabel* MakeLabel(const LabelDesign& design, QWidget* client)
 {
-    auto* label = new QLabel(QString::fromUtf8(design.caption), client);
+    auto* label = new CaptionLabel(QString::fromUtf8(design.caption), client);
     label->setObjectName(QLatin1String(design.name));
     label->setGeometry(design.geometry);
     label->setFont(GothicFont(design.face, design.pointSize, design.style));

@@ -1,13 +1,61 @@
 #!/usr/bin/env bash
-# Builds KAKERU with its tests (installing what is missing) and runs every test.
+# Builds KAKERU with its tests (installing what is missing) and runs every
+# test, then again with AddressSanitizer and UndefinedBehaviorSanitizer, then
+# fuzzes the game logic for a bounded time (KAKERU_FUZZ_SECONDS, default 60).
 # Needs no display and no sound card.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils)
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
 # The install and Debian package checks.
 TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON
-ctest --test-dir "$KAKERU_ROOT/build-tests" --output-on-failure
+# Leaks count as failures, undefined behaviour stops the program at once.
+SANITIZER_ENV=(
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=$KAKERU_ROOT/scripts/lsan-suppressions.txt:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+)
+
+# timed LABEL COMMAND...: runs it and says how long it took.
+timed() {
+  local label=$1 started=$SECONDS
+  shift
+  "$@"
+  echo "== $label: $((SECONDS - started)) s"
+}
+
+run_tests() {
+  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON
+  ctest --test-dir "$KAKERU_ROOT/build-tests" --output-on-failure
+}
+
+run_tests_sanitized() {
+  configure_and_build "$KAKERU_ROOT/build-asan" -DKAKERU_BUILD_TESTS=ON -DKAKERU_SANITIZE=ON
+  env "${SANITIZER_ENV[@]}" ctest --test-dir "$KAKERU_ROOT/build-asan" --output-on-failure
+}
+
+# Only the fuzz target is built here: everything else is covered above.
+run_fuzzer() {
+  local build_dir=$KAKERU_ROOT/build-fuzz
+  cmake -S "$KAKERU_ROOT" -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DKAKERU_BUILD_TESTS=OFF -DKAKERU_FUZZ=ON
+  cmake --build "$build_dir" --target kakeru_game_fuzzer
+  mkdir -p "$build_dir/corpus"
+  # libFuzzer reports every new input it keeps; the whole log is shown only
+  # when a rule breaks, the summary otherwise.
+  local log=$build_dir/fuzz.log
+  if ! env "${SANITIZER_ENV[@]}" "$build_dir/game/stress/kakeru_game_fuzzer" \
+      -max_total_time="$FUZZ_SECONDS" -timeout=5 -print_final_stats=1 \
+      -artifact_prefix="$build_dir/" "$build_dir/corpus" 2>"$log"; then
+    cat "$log"
+    return 1
+  fi
+  tail -n 8 "$log"
+}
+
+timed "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+timed "tests" run_tests
+timed "tests under sanitizers" run_tests_sanitized
+timed "fuzzing" run_fuzzer

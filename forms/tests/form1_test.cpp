@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "caption_label.h"
 #include "form1_harness.h"
 
 using kakeru::Label;
@@ -35,6 +36,8 @@ private slots:
     void timer1TicksEverySecondFromTheSpace();
     void levelClickDuringAGameMovesTheCheckAndKeepsTheClock();
     void oneLineCaptionsFitTheirBoxes();
+    void titleWrapsBetweenItsTwoWords();
+    void wordsWiderThanTheBoxBreakAnywhere();
 };
 
 void Form1Test::windowIsFixedAndPlaced()
@@ -236,6 +239,29 @@ void Form1Test::oneLineCaptionsFitTheirBoxes()
     h.elements.SetCaption(Label::Label6, "まぁまぁ、だね");
     QCOMPARE(h.label(Label::Label6)->font().stretch(), 100);
     QCOMPARE(h.label(Label::Label4)->font().stretch(), 100);
+}
+
+void Form1Test::titleWrapsBetweenItsTwoWords()
+{
+    Form1Harness h;
+    auto* title = qobject_cast<kakeru::CaptionLabel*>(h.label(Label::Label4));
+    QVERIFY(title);
+    QCOMPARE(title->DrawnLines(), (QStringList{QStringLiteral("モグタロウの     "),
+                                               QStringLiteral("カケルドン")}));
+    QCOMPARE(title->text(), QStringLiteral("モグタロウの     カケルドン"));
+}
+
+void Form1Test::wordsWiderThanTheBoxBreakAnywhere()
+{
+    const QFontMetricsF metrics(QFont(QStringLiteral("DejaVu Sans"), 12));
+    const qreal wide = metrics.horizontalAdvance(QStringLiteral("ABCD"));
+    QCOMPARE(kakeru::CaptionLines(QStringLiteral("AB CD"), metrics, wide),
+             (QStringList{QStringLiteral("AB "), QStringLiteral("CD")}));
+    QCOMPARE(kakeru::CaptionLines(QStringLiteral("ABCDEFGH"), metrics, wide),
+             (QStringList{QStringLiteral("ABCD"), QStringLiteral("EFGH")}));
+    QCOMPARE(kakeru::CaptionLines(QStringLiteral("AB   CD"), metrics, 10 * wide),
+             QStringList{QStringLiteral("AB   CD")});
+    QCOMPARE(kakeru::CaptionLines(QString(), metrics, wide), QStringList{QString()});
 }
 
 QTEST_MAIN(Form1Test)
