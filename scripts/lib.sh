@@ -4,7 +4,7 @@
 
 KAKERU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-wayland libsdl2-dev fonts-ipafont-gothic)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev fonts-ipafont-gothic)
 
 # Installs the Debian packages named that are not installed yet.
 ensure_packages() {
