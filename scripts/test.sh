@@ -6,8 +6,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev
-  libxdamage-dev libxtst-dev)
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
+# The install and Debian package checks.
+TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+# The benchmarks' quick check that they still run.
+TEST_PACKAGES+=(libxdamage-dev libxtst-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
