@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace chime {
 
 namespace {
@@ -92,19 +94,42 @@ private:
 
 AudioDevice audioDevice;
 
-} // namespace
+/* The samples of one embedded WAV file, taken out of it once: parsing the
+   file again on every sound costs more than queuing it. */
+struct ParsedSound {
+    const std::uint8_t* file;
+    std::vector<Uint8> samples; // empty when the file is not in the device's format
+};
 
-void PlayReplacing(std::span<const std::uint8_t> waveFile)
+std::vector<ParsedSound> parsedSounds;
+
+const ParsedSound& Parsed(std::span<const std::uint8_t> waveFile)
 {
+    for (const ParsedSound& sound : parsedSounds)
+        if (sound.file == waveFile.data())
+            return sound;
+
+    ParsedSound parsed{waveFile.data(), {}};
     SDL_RWops* source = SDL_RWFromConstMem(waveFile.data(), static_cast<int>(waveFile.size()));
     SDL_AudioSpec spec{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr)
-        return;
-    if (HasDeviceFormat(spec))
-        audioDevice.Play(samples, length);
-    SDL_FreeWAV(samples);
+    if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) != nullptr) {
+        if (HasDeviceFormat(spec))
+            parsed.samples.assign(samples, samples + length);
+        SDL_FreeWAV(samples);
+    }
+    parsedSounds.push_back(std::move(parsed));
+    return parsedSounds.back();
+}
+
+} // namespace
+
+void PlayReplacing(std::span<const std::uint8_t> waveFile)
+{
+    const ParsedSound& sound = Parsed(waveFile);
+    if (!sound.samples.empty())
+        audioDevice.Play(sound.samples.data(), static_cast<Uint32>(sound.samples.size()));
 }
 
 } // namespace chime

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "Form2.h"
-#include "caption_fit.h"
 #include "caption_label.h"
 #include "fonts.h"
 #include "key_mapping.h"
@@ -72,7 +71,6 @@ QLabel* MakeLabel(const LabelDesign& design, QWidget* client)
     palette.setColor(QPalette::Window, kFieldGreen);
     label->setPalette(palette);
     label->setAutoFillBackground(design.background == Background::Green);
-    FitCaptionToOneLine(*label);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include "caption_label.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -53,6 +55,13 @@ QStringList BreakAnywhere(const QString& word, const QFontMetricsF& metrics, qre
     return pieces;
 }
 
+constexpr int kNaturalStretch = 100; // QFont::Unstretched
+
+bool HoldsOneLine(const QRect& box, const QFontMetricsF& metrics)
+{
+    return box.height() < 2 * metrics.lineSpacing();
+}
+
 } // namespace
 
 QStringList CaptionLines(const QString& caption, const QFontMetricsF& metrics, qreal width)
@@ -78,11 +87,22 @@ QStringList CaptionLines(const QString& caption, const QFontMetricsF& metrics, q
     return lines;
 }
 
+QFont CaptionLabel::DrawnFont() const
+{
+    QFont drawn = font();
+    const QFontMetricsF metrics(drawn);
+    const QRect box = contentsRect();
+    const qreal textWidth = metrics.horizontalAdvance(text());
+    if (HoldsOneLine(box, metrics) && textWidth > box.width())
+        drawn.setStretch(static_cast<int>(std::floor(kNaturalStretch * box.width() / textWidth)));
+    return drawn;
+}
+
 QStringList CaptionLabel::DrawnLines() const
 {
     const QFontMetricsF metrics(font());
     const QRect box = contentsRect();
-    if (box.height() < 2 * metrics.lineSpacing())
+    if (HoldsOneLine(box, metrics))
         return {text()};
     return CaptionLines(text(), metrics, box.width());
 }
@@ -90,9 +110,10 @@ QStringList CaptionLabel::DrawnLines() const
 void CaptionLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setFont(font());
+    const QFont drawn = DrawnFont();
+    painter.setFont(drawn);
     painter.setPen(palette().color(foregroundRole()));
-    const QFontMetricsF metrics(font());
+    const QFontMetricsF metrics(drawn);
     const QRect box = contentsRect();
     qreal baseline = box.top() + metrics.ascent();
     for (const QString& line : DrawnLines()) {

@@ -1,7 +1,14 @@
 #pragma once
-// A label that wraps its caption at spaces first. The title is two words
-// set apart by spaces; wrapping anywhere, as Japanese text otherwise may,
-// would put the first kana of the second word at the end of line one.
+// A label that draws its caption as the game means it to be read.
+// - It wraps at spaces first. The title is two words set apart by spaces;
+//   wrapping anywhere, as Japanese text otherwise may, would put the first
+//   kana of the second word at the end of line one.
+// - A box that holds one line draws a caption too wide for it condensed
+//   just enough to fit. The boxes were sized for the original Japanese
+//   faces; the stand-ins run a few pixels wider, enough to wrap "秒" of the
+//   time left or "～" of a rating out of sight.
+// Both are worked out when the label is drawn, so hidden labels cost no
+// font look-ups at start-up.
 
 #include <QLabel>
 #include <QStringList>
@@ -20,6 +27,8 @@ class CaptionLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    /* What paintEvent draws with: the label's font, condensed if need be. */
+    QFont DrawnFont() const;
     /* What paintEvent draws: one line in a box that holds one line. */
     QStringList DrawnLines() const;
 

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "Form1.h"
-#include "caption_fit.h"
 
 namespace kakeru {
 
@@ -13,7 +12,6 @@ void Form1Widgets::SetCaption(Label label, std::string_view text)
 {
     QLabel* widget = form_.label(label);
     widget->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    FitCaptionToOneLine(*widget);
 }
 
 void Form1Widgets::SetVisible(Label label, bool visible)

@@ -6,7 +6,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils libx11-dev libxtst-dev clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
+# The end-to-end tests' probe: real key events and window messages.
+TEST_PACKAGES+=(libx11-dev libxtst-dev)
+# The install and Debian package checks.
+TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+# The benchmarks' quick check that they still run.
+TEST_PACKAGES+=(libxdamage-dev libxtst-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
@@ -24,8 +30,9 @@ timed() {
   echo "== $label: $((SECONDS - started)) s"
 }
 
+# The benchmarks are built here too, so that a quick test sees that they still run.
 run_tests() {
-  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON
+  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON -DKAKERU_BUILD_BENCH=ON
   ctest --test-dir "$KAKERU_ROOT/build-tests" --output-on-failure
 }
 

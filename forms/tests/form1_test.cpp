@@ -222,8 +222,8 @@ void Form1Test::oneLineCaptionsFitTheirBoxes()
     Form1Harness h;
     auto fits = [&h](Label which, const QString& text) {
         h.elements.SetCaption(which, text.toStdString());
-        QLabel* label = h.label(which);
-        return QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->width();
+        auto* label = qobject_cast<kakeru::CaptionLabel*>(h.label(which));
+        return QFontMetricsF(label->DrawnFont()).horizontalAdvance(label->text()) <= label->width();
     };
     for (int left = 0; left <= kakeru::kGameTicks; ++left) {
         const QString text = QStringLiteral("残り %1秒").arg(left);
@@ -235,10 +235,15 @@ void Form1Test::oneLineCaptionsFitTheirBoxes()
     QVERIFY(fits(Label::Label5, QStringLiteral("正解数＝ 99")));
     QVERIFY(fits(Label::Label2, QStringLiteral("答え 99")));
 
-    // A caption that fits keeps the face's natural width; the title wraps.
+    // A caption that fits is drawn in the label's own font; the title wraps.
     h.elements.SetCaption(Label::Label6, "まぁまぁ、だね");
-    QCOMPARE(h.label(Label::Label6)->font().stretch(), 100);
-    QCOMPARE(h.label(Label::Label4)->font().stretch(), 100);
+    for (Label which : {Label::Label6, Label::Label4}) {
+        auto* label = qobject_cast<kakeru::CaptionLabel*>(h.label(which));
+        QCOMPARE(label->DrawnFont(), label->font());
+    }
+    h.elements.SetCaption(Label::Label6, "ぜんぜんだめだねぇ～");
+    auto* rating = qobject_cast<kakeru::CaptionLabel*>(h.label(Label::Label6));
+    QVERIFY(rating->DrawnFont().stretch() < 100);
 }
 
 void Form1Test::titleWrapsBetweenItsTwoWords()

@@ -1,0 +1,46 @@
+#pragma once
+// The few command-line options of the benchmark programs: "--name value".
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace kakeru::bench {
+
+inline constexpr const char* kProgramTitle = "モグタロウの　カケルドン";
+
+class Options {
+public:
+    Options(int argc, char* argv[])
+    {
+        for (int i = 1; i + 1 < argc; i += 2)
+            values_[argv[i]] = argv[i + 1];
+        if (argc % 2 == 0)
+            throw std::runtime_error(std::string("option without a value: ") + argv[argc - 1]);
+    }
+
+    std::string Text(const std::string& name) const
+    {
+        auto found = values_.find(name);
+        if (found == values_.end())
+            throw std::runtime_error("missing option " + name);
+        return found->second;
+    }
+
+    std::string Text(const std::string& name, const std::string& otherwise) const
+    {
+        auto found = values_.find(name);
+        return found == values_.end() ? otherwise : found->second;
+    }
+
+    int Number(const std::string& name, int otherwise) const
+    {
+        auto found = values_.find(name);
+        return found == values_.end() ? otherwise : std::stoi(found->second);
+    }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+} // namespace kakeru::bench

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh prefix, as `cmake --install` does
+# for a player, and checks the layout that arrives there.
+# Usage: install_into_prefix.sh CMAKE BUILD_DIR PREFIX EXPECTED_FILE...
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+cmake=$1 build_dir=$2 prefix=$3
+shift 3
+require_tools readelf
+
+rm -rf "$prefix"
+"$cmake" --install "$build_dir" --prefix "$prefix"
+
+expect_files "$prefix" "$@"
+[ -x "$prefix/bin/KAKERU" ] || fail "bin/KAKERU is not executable"
+expect_no_chime_link_and_no_run_path "$prefix/bin/KAKERU" "$prefix/lib/libchime.so"
+echo "installed into $prefix: $*"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds KAKERU and its benchmarks in Release (installing what is missing)
+# and runs every benchmark, one line per figure:
+#   name  median  unit  (min–max, runs)  [ratio × floor]  [target ...]
+# Needs no display and no sound card: it starts its own X server.
+#   --quick   fewer runs and 2 games in place of 10 (about 2 minutes in place of 7)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
+
+startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000
+if [ "${1:-}" = "--quick" ]; then
+  startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--quick]" >&2
+  exit 2
+fi
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+build="$KAKERU_ROOT/build-bench"
+configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DKAKERU_BUILD_TESTS=OFF \
+  -DKAKERU_BUILD_BENCH=ON >/dev/null
+bin="$build/bin" tools="$build/bench"
+
+scratch=$(mktemp -d)
+xvfb_pid=
+load_pid=
+cleanup() {
+  [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# -noreset: without it Xvfb forgets its keyboard layout whenever the last
+# client leaves, which happens between two starts of the program.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+# The game's sounds go to SDL's dummy device: there may be no sound card,
+# and the sound benchmark measures the same driver.
+export SDL_AUDIODRIVER=dummy
+
+echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
+  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), Linux $(uname -r)," \
+  "Qt $(dpkg-query -W -f='${Version}' qt6-base-dev | cut -d- -f1 | cut -d+ -f1)," \
+  "SDL $(dpkg-query -W -f='${Version}' libsdl2-dev | cut -d+ -f1)"
+
+"$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs "$startup_runs"
+"$tools/kakeru_memory_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" \
+  --runs "$memory_runs" --games "$games"
+"$tools/kakeru_sound_bench" --library-folder "$bin" --runs "$sound_runs" \
+  --open-spy "$tools/libkakeru_sdl_open_spy.so"
+for via in posted x11; do
+  "$tools/kakeru_key_bench" --library-folder "$bin" --presses "$presses" --via "$via"
+done
+"$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load"
