@@ -44,6 +44,10 @@ session_begin() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
+  # The window is found by its Japanese title. Under a C locale Qt writes
+  # WM_NAME as plain STRING and xdotool no longer matches it; C.UTF-8 is
+  # always there on Debian, whatever locale the machine was set up with.
+  export LC_ALL=C.UTF-8
   export QT_QPA_PLATFORM=xcb
   export XDG_RUNTIME_DIR="$work"
   export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
