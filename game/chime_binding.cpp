@@ -1,9 +1,22 @@
 #include "chime_binding.h"
 
 #include <iostream>
+#include <string>
 #include <system_error>
 
 namespace kakeru {
+
+namespace {
+
+std::string JoinedPlaces(const std::vector<std::string>& places)
+{
+    std::string joined;
+    for (const std::string& place : places)
+        joined += (joined.empty() ? "" : ", ") + place;
+    return joined.empty() ? "nowhere" : joined;
+}
+
+} // namespace
 
 ChimeSearchPlan ChimeSearchPlan::ForThisProgram()
 {
@@ -33,59 +46,47 @@ void ChimeBinding::P_PlayWave(std::int32_t n)
 
 void ChimeBinding::Bind()
 {
+    state_ = State::Failed; // whatever happens, binding is tried only once
     const std::string fileName = DynamicLibrary::PlatformFileName(kChimeLibraryName);
-    std::string whereLooked;
-    if (!OpenLibrary(whereLooked)) {
+    std::vector<std::string> placesTried;
+    const std::optional<std::filesystem::path> loaded = OpenLibrary(fileName, placesTried);
+    if (!loaded) {
         errors_ << "KAKERU: cannot load the sound library " << fileName << " (looked in "
-                << whereLooked << ")";
-        if (!library_.LastError().empty())
-            errors_ << ": " << library_.LastError();
-        errors_ << "; the game goes on without sound.\n";
-        state_ = State::Failed;
+                << JoinedPlaces(placesTried) << "); the game goes on without sound.\n";
         return;
     }
     playWave_ = reinterpret_cast<PlayWaveEntry>(library_.Symbol(kPlayWaveEntryName));
     if (!playWave_) {
-        errors_ << "KAKERU: the sound library " << whereLooked << " has no entry "
+        errors_ << "KAKERU: the sound library " << loaded->string() << " has no entry "
                 << kPlayWaveEntryName << "; the game goes on without sound.\n";
         library_.Close();
-        state_ = State::Failed;
         return;
     }
     state_ = State::Bound;
 }
 
-/* Tries the plan's folders, then the system's path. On success whereLooked
-   names the file that was loaded; otherwise every place that was tried. */
-bool ChimeBinding::OpenLibrary(std::string& whereLooked)
+/* Every folder is tried by full path, the system's too, so nothing is ever
+   looked up relative to the working folder. */
+std::optional<std::filesystem::path> ChimeBinding::OpenLibrary(const std::string& fileName,
+                                                               std::vector<std::string>& placesTried)
 {
-    const std::string fileName = DynamicLibrary::PlatformFileName(kChimeLibraryName);
-    auto note = [&whereLooked](const std::string& place) {
-        whereLooked += (whereLooked.empty() ? "" : ", ") + place;
-    };
-    for (const std::filesystem::path& folder : plan_.folders) {
+    std::vector<std::filesystem::path> folders = plan_.folders;
+    if (plan_.systemLibraryPath)
+        for (const std::filesystem::path& folder : DynamicLibrary::SystemLibraryFolders())
+            folders.push_back(folder);
+
+    for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path file = folder / fileName;
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
-            note(folder.string());
+            placesTried.push_back(folder.string());
             continue;
         }
-        if (library_.OpenFile(file)) {
-            whereLooked = file.string();
-            return true;
-        }
-        note(file.string() + " (" + library_.LastError() + ")");
+        if (library_.OpenFile(file))
+            return file;
+        placesTried.push_back(file.string() + ": " + library_.LastError());
     }
-    if (plan_.systemLibraryPath) {
-        note("the system library path");
-        if (library_.OpenFromSystemPath(fileName)) {
-            whereLooked = fileName + " on the system library path";
-            return true;
-        }
-    }
-    if (whereLooked.empty())
-        whereLooked = "nowhere";
-    return false;
+    return std::nullopt;
 }
 
 } // namespace kakeru

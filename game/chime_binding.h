@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dynamic_library.h"
@@ -16,9 +18,9 @@ namespace kakeru {
    is never among them, so a library planted there cannot run. */
 struct ChimeSearchPlan {
     std::vector<std::filesystem::path> folders;
-    bool systemLibraryPath = true;
+    bool systemLibraryPath = true; // then the loader's folders, absolute ones only
 
-    /* The program's own folder, then ../lib beside it, then the system's path. */
+    /* The program's own folder, then ../lib beside it, then the system's folders. */
     static ChimeSearchPlan ForThisProgram();
 };
 
@@ -38,7 +40,8 @@ private:
     enum class State { Unbound, Bound, Failed };
 
     void Bind();
-    bool OpenLibrary(std::string& whereLooked);
+    std::optional<std::filesystem::path> OpenLibrary(const std::string& fileName,
+                                                     std::vector<std::string>& placesTried);
 
     ChimeSearchPlan plan_;
     std::ostream& errors_;

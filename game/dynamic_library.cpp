@@ -4,8 +4,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
+#include <cstddef>
 #include <system_error>
 
 namespace kakeru {
@@ -26,12 +28,13 @@ bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
     return handle_ != nullptr;
 }
 
-bool DynamicLibrary::OpenFromSystemPath(const std::string& fileName)
+std::vector<std::filesystem::path> DynamicLibrary::SystemLibraryFolders()
 {
-    Close();
-    handle_ = ::LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    lastError_ = handle_ ? "" : std::system_category().message(static_cast<int>(::GetLastError()));
-    return handle_ != nullptr;
+    wchar_t buffer[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return {std::filesystem::path(buffer)};
 }
 
 void* DynamicLibrary::Symbol(const char* name) const
@@ -81,11 +84,31 @@ bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
     return handle_ != nullptr;
 }
 
-bool DynamicLibrary::OpenFromSystemPath(const std::string& fileName)
+std::vector<std::filesystem::path> DynamicLibrary::SystemLibraryFolders()
 {
-    // A name without a slash is searched only on the loader's path, never in
-    // the current working folder.
-    return OpenFile(fileName);
+    // The loader's own search list for this program: LD_LIBRARY_PATH, the
+    // program's run path and the system's folders.
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    if (!program)
+        return {};
+    Dl_serinfo size{};
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        ::dlclose(program);
+        return {};
+    }
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    *info = size;
+    std::vector<std::filesystem::path> folders;
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+        for (unsigned int i = 0; i < info->dls_cnt; ++i) {
+            const std::filesystem::path folder = info->dls_serpath[i].dls_name;
+            if (folder.is_absolute())
+                folders.push_back(folder);
+        }
+    }
+    ::dlclose(program);
+    return folders;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const

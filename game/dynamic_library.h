@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kakeru {
 
@@ -15,14 +16,15 @@ public:
 
     /* Loads the library at exactly this path. */
     bool OpenFile(const std::filesystem::path& file);
-    /* Loads a library by bare file name from the system's library path. */
-    bool OpenFromSystemPath(const std::string& fileName);
     void* Symbol(const char* name) const;
     void Close();
-    bool IsOpen() const { return handle_ != nullptr; }
     /* The loader's own words about the last failure. */
     const std::string& LastError() const { return lastError_; }
 
+    /* The folders the system's loader searches for a library given by bare
+       name, in its order, keeping only absolute paths: an empty or relative
+       entry (LD_LIBRARY_PATH=":/x" is enough) would mean the working folder. */
+    static std::vector<std::filesystem::path> SystemLibraryFolders();
     /* The folder that holds the running program, empty if unknown. */
     static std::filesystem::path ProgramFolder();
     /* The platform's file name of a library: "libNAME.so", "NAME.dll", ... */

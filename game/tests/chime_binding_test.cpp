@@ -120,6 +120,16 @@ TEST(ChimeBinding, ALibraryPlantedInTheWorkingFolderNeverRuns)
     EXPECT_NE(errors.str().find("libchime.so"), std::string::npos);
 }
 
+TEST(ChimeBinding, TheSystemsFoldersAreSearchedOnlyByAbsolutePath)
+{
+    // Also run with LD_LIBRARY_PATH holding an empty and a relative entry,
+    // which the loader itself would take for the working folder.
+    const std::vector<fs::path> folders = DynamicLibrary::SystemLibraryFolders();
+    EXPECT_FALSE(folders.empty());
+    for (const fs::path& folder : folders)
+        EXPECT_TRUE(folder.is_absolute()) << folder;
+}
+
 TEST(ChimeBinding, TheProgramLooksInItsOwnFolderThenInLibBesideIt)
 {
     const ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram();
