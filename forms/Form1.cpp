@@ -107,7 +107,9 @@ Form1::Form1(QWidget* parent)
     // Fixed single border: the window is exactly menu bar plus client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    setGeometry(QRect(kClientArea.topLeft(), size())); // places the client, not the frame
+    // The client area below the menu bar is what sits at its place on the
+    // screen; Qt's geometry is the window's inside, menu bar included.
+    setGeometry(QRect(kClientArea.topLeft() - QPoint(0, centralWidget()->y()), size()));
 }
 
 QLabel* Form1::label(Label which) const

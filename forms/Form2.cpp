@@ -41,6 +41,11 @@ Form2::Form2(QWidget* owner)
 
     QLabel* picture1 = MakeLabel("Picture1", QString(), kPicture1Geometry, this);
     picture1->setPixmap(ProgramIcon());
+    // A picture box paints the system's window colours (white on most desktops),
+    // not the dialog grey around it.
+    picture1->setBackgroundRole(QPalette::Base);
+    picture1->setForegroundRole(QPalette::Text);
+    picture1->setAutoFillBackground(true);
 
     QLabel* label1 = MakeLabel("Label1", QStringLiteral("モグタロウのカケルドン"),
                                kLabel1Geometry, this);

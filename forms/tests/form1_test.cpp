@@ -47,8 +47,9 @@ void Form1Test::windowIsFixedAndPlaced()
     QVERIFY(menuHeight > 0);
     QCOMPARE(h.form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(h.form.windowTitle(), QStringLiteral("モグタロウの　カケルドン"));
-    QCOMPARE(h.form.geometry(), QRect(245, 113, 301, menuHeight + 106));
+    QCOMPARE(h.form.geometry(), QRect(245, 113 - menuHeight, 301, menuHeight + 106));
     QCOMPARE(h.form.centralWidget()->geometry(), QRect(0, menuHeight, 301, 106));
+    QCOMPARE(h.form.geometry().topLeft() + h.form.centralWidget()->pos(), QPoint(245, 113));
     QCOMPARE(h.form.minimumSize(), h.form.maximumSize());
     QCOMPARE(h.form.centralWidget()->palette().color(QPalette::Window), kGreen);
     QVERIFY(h.form.centralWidget()->autoFillBackground());

@@ -93,6 +93,9 @@ void Form2Test::showsIconTitleVersionAndOk()
     QCOMPARE(picture1->geometry(), QRect(8, 16, 41, 41));
     QCOMPARE(picture1->alignment() & (Qt::AlignLeft | Qt::AlignTop), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(picture1->pixmap().toImage(), kakeru::ProgramIcon().toImage());
+    QCOMPARE(picture1->backgroundRole(), QPalette::Base);
+    QCOMPARE(picture1->foregroundRole(), QPalette::Text);
+    QVERIFY(picture1->autoFillBackground());
 
     auto* label1 = Element<QLabel>(form2, "Label1");
     QCOMPARE(label1->text(), QStringLiteral("モグタロウのカケルドン"));
