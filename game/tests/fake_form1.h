@@ -75,8 +75,15 @@ private:
 
 class FakeSound : public SoundPort {
 public:
-    void P_PlayWave(std::int32_t n) override { played.push_back(n); }
+    void P_PlayWave(std::int32_t n) override
+    {
+        played.push_back(n);
+        if (log)
+            log->push_back("sound " + std::to_string(n));
+    }
     std::vector<std::int32_t> played;
+    /* Where sounds join the screen's operations, when set, to show their order. */
+    std::vector<std::string>* log = nullptr;
 };
 
 } // namespace kakeru::testing

@@ -5,6 +5,7 @@
 
 #include "game_test_fixture.h"
 #include "game_texts.h"
+#include "number_text.h"
 
 namespace kakeru::testing {
 namespace {
@@ -146,6 +147,20 @@ TEST_F(ClockTest, AShorterLevelMidQuestionNoLongerTimesThatQuestionOut)
     sound.played.clear();
     Ticks(3);
     EXPECT_EQ(sound.played, std::vector<std::int32_t>{kWrongSound}) << "the next one gets 3 ticks";
+}
+
+TEST_F(ClockTest, ATimeOutSoundsThenDrawsTheNextQuestion)
+{
+    LoadAndStart();
+    Ticks(4);
+    form.log.clear();
+    Ticks(1);
+    const std::vector<std::string> expected = {
+        "caption Label3 " + TimeLeftCaption(" 25"),
+        "sound 2",
+        "caption Label1 " + NumberText(vars().FactorA) + " *" + NumberText(vars().FactorB),
+    };
+    EXPECT_EQ(form.log, expected);
 }
 
 TEST_F(ClockTest, AFirstDigitTypedBeforeATimeOutIsDiscarded)

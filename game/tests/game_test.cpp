@@ -142,18 +142,18 @@ TEST_F(GameTest, FirstDigitShowsThePreviousAnswerAndSecondDigitJudges)
     EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(NumberText(product)));
 }
 
-TEST_F(GameTest, SecondDigitLogsSoundThenAnswerCaptionAfterTheNextQuestion)
+TEST_F(GameTest, SecondDigitSoundsThenDrawsTheNextQuestionThenShowsTheAnswer)
 {
     LoadAndStart();
     TypeDigits("9");
     form.log.clear();
     TypeDigits("9"); // 99 is never right
-    ASSERT_EQ(form.log.size(), 2u);
-    EXPECT_EQ(form.log[0].rfind("caption Label1 ", 0), 0u) << "the next question comes first";
-    EXPECT_EQ(form.log[1], "caption Label2 " + AnswerCaption(" 99"));
+    ASSERT_EQ(form.log.size(), 3u);
+    EXPECT_EQ(form.log[0], "sound 2");
+    EXPECT_EQ(form.log[1], "caption Label1 " + QuestionFor(vars().FactorA, vars().FactorB));
+    EXPECT_EQ(form.log[2], "caption Label2 " + AnswerCaption(" 99"));
     EXPECT_EQ(vars().Answer, 99);
 }
-
 
 TEST_F(GameTest, SmallProductsTakeALeadingZeroAndNineTimesNineIsEightyOne)
 {

@@ -12,6 +12,8 @@ namespace kakeru::testing {
 
 class GameTest : public ::testing::Test {
 protected:
+    GameTest() { sound.log = &form.log; }
+
     void Load() { game.Form1_Load(); }
     void Press(std::uint16_t keyCode) { game.Form1_KeyDown(keyCode); }
     void Space() { Press(kSpaceKey); }
