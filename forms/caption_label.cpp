@@ -102,7 +102,7 @@ QStringList CaptionLabel::DrawnLines() const
 {
     const QFontMetricsF metrics(font());
     const QRect box = contentsRect();
-    if (HoldsOneLine(box, metrics))
+    if (!wordWrap() || HoldsOneLine(box, metrics))
         return {text()};
     return CaptionLines(text(), metrics, box.width());
 }
@@ -115,10 +115,11 @@ void CaptionLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(foregroundRole()));
     const QFontMetricsF metrics(drawn);
     const QRect box = contentsRect();
-    qreal baseline = box.top() + metrics.ascent();
+    const int lineFlags = Qt::TextSingleLine | Qt::AlignTop | (alignment() & Qt::AlignHorizontal_Mask);
+    qreal top = box.top();
     for (const QString& line : DrawnLines()) {
-        painter.drawText(QPointF(box.left(), baseline), line);
-        baseline += metrics.lineSpacing();
+        painter.drawText(QRectF(box.left(), top, box.width(), metrics.height()), lineFlags, line);
+        top += metrics.lineSpacing();
     }
 }
 

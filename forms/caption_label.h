@@ -29,7 +29,8 @@ public:
 
     /* What paintEvent draws with: the label's font, condensed if need be. */
     QFont DrawnFont() const;
-    /* What paintEvent draws: one line in a box that holds one line. */
+    /* What paintEvent draws, each line aligned as the label says: one line
+       in a box that holds one line, or when word wrap is off. */
     QStringList DrawnLines() const;
 
 protected:
