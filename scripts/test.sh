@@ -12,7 +12,7 @@ TEST_PACKAGES+=(libx11-dev libxtst-dev)
 # The install and Debian package checks.
 TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
 # The benchmarks' quick check that they still run.
-TEST_PACKAGES+=(libxdamage-dev libxtst-dev)
+TEST_PACKAGES+=(libxdamage-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
