@@ -15,19 +15,27 @@ std::string TimeLeftCaption(const std::string& number)
     return std::string(kLeftWord) + number + kSecondsWord;
 }
 
+/* Plays the 30 ticks of a game with no key pressed, and returns the ticks on
+   which a sound was asked for; every one of them must be the wrong-answer sound. */
+std::vector<int> TimeOutTicksOfAGameWithoutKeys(Game& game, const FakeSound& sound)
+{
+    std::vector<int> ticks;
+    for (int tick = 1; tick <= kGameTicks; ++tick) {
+        const std::size_t before = sound.played.size();
+        game.Timer1_Timer();
+        if (sound.played.size() != before) {
+            ticks.push_back(tick);
+            EXPECT_EQ(sound.played.back(), kWrongSound) << "tick " << tick;
+        }
+    }
+    return ticks;
+}
+
 class ClockTest : public GameTest {
 protected:
-    /* The ticks of one game on which the wrong-answer sound was asked for. */
     std::vector<int> TimeOutTicksOfAGameWithoutKeys()
     {
-        std::vector<int> ticks;
-        for (int tick = 1; tick <= kGameTicks; ++tick) {
-            const std::size_t before = sound.played.size();
-            Ticks(1);
-            if (sound.played.size() != before)
-                ticks.push_back(tick);
-        }
-        return ticks;
+        return testing::TimeOutTicksOfAGameWithoutKeys(game, sound);
     }
 };
 
@@ -49,16 +57,8 @@ TEST_F(ClockTest, UnansweredQuestionsTimeOutByLevel)
         fresh.Form1_Load();
         fresh.LevelClick(c.level);
         fresh.Form1_KeyDown(kSpaceKey);
-        std::vector<int> ticks;
-        for (int tick = 1; tick <= kGameTicks; ++tick) {
-            const std::size_t before = freshSound.played.size();
-            fresh.Timer1_Timer();
-            if (freshSound.played.size() != before) {
-                ticks.push_back(tick);
-                EXPECT_EQ(freshSound.played.back(), kWrongSound);
-            }
-        }
-        EXPECT_EQ(ticks, c.timeOutTicks) << "level " << static_cast<int>(c.level) + 1;
+        EXPECT_EQ(testing::TimeOutTicksOfAGameWithoutKeys(fresh, freshSound), c.timeOutTicks)
+            << "level " << static_cast<int>(c.level) + 1;
         EXPECT_EQ(fresh.Variables().Phase, kResultPhase);
     }
 }
