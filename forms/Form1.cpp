@@ -86,6 +86,7 @@ Form1::Form1(QWidget* parent)
     // Every key goes to the game raw: an input method would swallow digits.
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setFocusPolicy(Qt::StrongFocus);
+    nativeKeys_ = NativeKeysOfThisPlatform(); // the platform plugin is fixed for the run
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
@@ -171,7 +172,7 @@ void Form1::showEvent(QShowEvent* event)
 void Form1::keyPressEvent(QKeyEvent* event)
 {
     // Auto-repeat presses count as further presses.
-    emit KeyDown(GameKeyCode(KeyPressOf(*event), NativeKeysOfThisPlatform()));
+    emit KeyDown(GameKeyCode(KeyPressOf(*event), nativeKeys_));
     event->accept();
 }
 

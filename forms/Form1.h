@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "form1_elements.h"
+#include "key_mapping.h"
 
 class QAction;
 class QLabel;
@@ -54,6 +55,7 @@ private:
     QTimer* timer1_ = nullptr;
     QPointer<Form2> form2_;
     bool loaded_ = false;
+    NativeKeys nativeKeys_ = NativeKeys::Unknown;
 };
 
 } // namespace kakeru
