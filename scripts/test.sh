@@ -51,7 +51,7 @@ run_fuzzer() {
   # libFuzzer reports every new input it keeps; the whole log is shown only
   # when a rule breaks, the summary otherwise.
   local log=$build_dir/fuzz.log
-  if ! env "${SANITIZER_ENV[@]}" "$build_dir/game/stress/kakeru_game_fuzzer" \
+  if ! env "${SANITIZER_ENV[@]}" "$build_dir/game/tests/stress/kakeru_game_fuzzer" \
       -max_total_time="$FUZZ_SECONDS" -timeout=5 -print_final_stats=1 \
       -artifact_prefix="$build_dir/" "$build_dir/corpus" 2>"$log"; then
     cat "$log"
