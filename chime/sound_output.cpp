@@ -1,74 +1,86 @@
 // The one place where libchime touches SDL.
+//
+// All of SDL is used from one thread of the library's own, the player: the
+// caller only hands it the sound and returns. Opening and closing a device
+// on a sound server blocks for tens of milliseconds, and a key press must
+// never wait for that.
+//
+// SDL keeps an open device fed, with silence when nothing is queued and
+// even when it is paused, so the server's stream runs and the sound card
+// never sleeps. Only closing the device ends the stream; the player closes
+// it after a short quiet time and opens it again for the next sound.
 
 #include "sound_output.h"
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace chime {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 /* The sounds' own format, so that nothing is converted on the way. */
 constexpr int kSampleRate = 11025;
 constexpr SDL_AudioFormat kSampleFormat = AUDIO_S16LSB;
 constexpr Uint8 kChannels = 1;
+constexpr int kBytesPerSecond = kSampleRate * 2 * kChannels;
 /* 256 frames = 23 ms: a new sound cuts the old one off within this time. */
 constexpr Uint16 kDeviceBufferFrames = 256;
+/* How long the device stays open after a sound has ended: answers in a game
+   come closer than this, so they find it open, and a stream left running
+   stops well within two seconds of the last sound. */
+constexpr auto kQuietTime = std::chrono::seconds(1);
 
 bool HasDeviceFormat(const SDL_AudioSpec& spec)
 {
     return spec.freq == kSampleRate && spec.format == kSampleFormat && spec.channels == kChannels;
 }
 
-/* The audio device, opened at the first sound and kept open for the run. */
+Clock::duration PlayingTime(std::size_t bytes)
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / kBytesPerSecond));
+}
+
+/* The audio device, used by the player thread only. */
 class AudioDevice {
 public:
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
-    ~AudioDevice() { Close(); } // when the library is unloaded or the program ends
+    ~AudioDevice() { Shutdown(); }
 
-    void Play(const Uint8* samples, Uint32 length)
+    /* Cuts off what plays and starts the samples; false if there is no device. */
+    bool Play(const std::vector<Uint8>& samples)
     {
-        if (state_ == State::NotOpenedYet)
+        if (device_ == 0)
             Open();
-        if (state_ != State::Open)
-            return;
+        if (device_ == 0)
+            return false;
         SDL_ClearQueuedAudio(device_);
-        if (SDL_QueueAudio(device_, samples, length) == 0)
-            SDL_PauseAudioDevice(device_, 0);
+        if (SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0)
+            return false;
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
     }
 
-private:
-    enum class State { NotOpenedYet, Open, Unavailable };
-
-    /* Tried once: if there is no device the library stays silent, rather
-       than paying for another failed start on every sound. */
-    void Open()
+    /* Whether samples still wait to be played: a device starved by a busy
+       machine plays late, and is not closed before it has played them. A
+       device that lost its server plays nothing more. */
+    bool StillPlaying() const
     {
-        state_ = State::Unavailable;
-        sdlTouched_ = true;
-        // A library must not take over the program's SIGINT and SIGTERM.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Close();
-            return;
-        }
-        audioStarted_ = true;
-
-        SDL_AudioSpec wanted{};
-        wanted.freq = kSampleRate;
-        wanted.format = kSampleFormat;
-        wanted.channels = kChannels;
-        wanted.samples = kDeviceBufferFrames;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        if (device_ == 0) {
-            Close();
-            return;
-        }
-        state_ = State::Open;
+        return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0 &&
+               SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
     }
 
     void Close()
@@ -76,9 +88,44 @@ private:
         if (device_ != 0)
             SDL_CloseAudioDevice(device_);
         device_ = 0;
+    }
+
+private:
+    /* Tried again at each sound after a quiet time: a sound server started,
+       or started again, after the program is heard from its next sound on. */
+    void Open()
+    {
+        if (!audioStarted_) {
+            sdlTouched_ = true;
+            // A library must not take over the program's SIGINT and SIGTERM.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                return;
+            audioStarted_ = true;
+        }
+        SDL_AudioSpec wanted{};
+        wanted.freq = kSampleRate;
+        wanted.format = kSampleFormat;
+        wanted.channels = kChannels;
+        wanted.samples = kDeviceBufferFrames;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        // A driver that lost its server cannot open again until it is
+        // started afresh.
+        if (device_ == 0)
+            StopAudio();
+    }
+
+    void StopAudio()
+    {
+        Close();
         if (audioStarted_)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted_ = false;
+    }
+
+    void Shutdown()
+    {
+        StopAudio();
         // SDL keeps hints and per-thread state until it is quit as a whole;
         // quit it too unless someone else in the program still uses it.
         if (sdlTouched_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
@@ -86,13 +133,10 @@ private:
         sdlTouched_ = false;
     }
 
-    State state_ = State::NotOpenedYet;
     bool sdlTouched_ = false;
     bool audioStarted_ = false;
     SDL_AudioDeviceID device_ = 0;
 };
-
-AudioDevice audioDevice;
 
 /* The samples of one embedded WAV file, taken out of it once: parsing the
    file again on every sound costs more than queuing it. */
@@ -101,35 +145,144 @@ struct ParsedSound {
     std::vector<Uint8> samples; // empty when the file is not in the device's format
 };
 
-std::vector<ParsedSound> parsedSounds;
-
-const ParsedSound& Parsed(std::span<const std::uint8_t> waveFile)
-{
-    for (const ParsedSound& sound : parsedSounds)
-        if (sound.file == waveFile.data())
-            return sound;
-
-    ParsedSound parsed{waveFile.data(), {}};
-    SDL_RWops* source = SDL_RWFromConstMem(waveFile.data(), static_cast<int>(waveFile.size()));
-    SDL_AudioSpec spec{};
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) != nullptr) {
-        if (HasDeviceFormat(spec))
-            parsed.samples.assign(samples, samples + length);
-        SDL_FreeWAV(samples);
+/* The sounds played so far, kept by the player thread. */
+class ParsedSounds {
+public:
+    const std::vector<Uint8>& SamplesOf(std::span<const std::uint8_t> waveFile)
+    {
+        for (const ParsedSound& sound : sounds_)
+            if (sound.file == waveFile.data())
+                return sound.samples;
+        sounds_.push_back(Parse(waveFile));
+        return sounds_.back().samples;
     }
-    parsedSounds.push_back(std::move(parsed));
-    return parsedSounds.back();
-}
+
+private:
+    static ParsedSound Parse(std::span<const std::uint8_t> waveFile)
+    {
+        ParsedSound parsed{waveFile.data(), {}};
+        SDL_RWops* source = SDL_RWFromConstMem(waveFile.data(), static_cast<int>(waveFile.size()));
+        SDL_AudioSpec spec{};
+        Uint8* samples = nullptr;
+        Uint32 length = 0;
+        if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) != nullptr) {
+            if (HasDeviceFormat(spec))
+                parsed.samples.assign(samples, samples + length);
+            SDL_FreeWAV(samples);
+        }
+        return parsed;
+    }
+
+    std::vector<ParsedSound> sounds_;
+};
+
+/* The player thread, started at the first sound and ended when the library
+   is unloaded or the program ends. The caller only leaves it the newest
+   sound; one not yet started when a newer one comes is never heard, as it
+   would have been cut off at once. */
+class Player {
+public:
+    Player() = default;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    ~Player()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            leaving_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Play(std::span<const std::uint8_t> waveFile)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!Started())
+                return;
+            next_ = waveFile;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    /* Without a thread there is no sound, and the program plays on. */
+    bool Started()
+    {
+        if (!thread_.joinable() && !threadFailed_) {
+            try {
+                thread_ = std::thread(&Player::Run, this);
+            } catch (const std::system_error&) {
+                threadFailed_ = true;
+            }
+        }
+        return thread_.joinable();
+    }
+
+    void Run()
+    {
+        AudioDevice device;
+        ParsedSounds sounds;
+        std::optional<Clock::time_point> closeAt;
+        std::unique_lock lock(mutex_);
+        const auto woken = [this] { return next_.has_value() || leaving_; };
+        while (!leaving_) {
+            if (closeAt)
+                wake_.wait_until(lock, *closeAt, woken);
+            else
+                wake_.wait(lock, woken);
+            if (leaving_)
+                break;
+            const std::optional<std::span<const std::uint8_t>> waveFile = std::exchange(next_, std::nullopt);
+            lock.unlock();
+            if (waveFile)
+                closeAt = Start(device, sounds.SamplesOf(*waveFile), closeAt);
+            else if (Clock::now() >= *closeAt)
+                closeAt = CloseWhenPlayed(device);
+            lock.lock();
+        }
+    }
+
+    /* Returns when the device may be closed, if it is open. A file that
+       holds no playable sound changes nothing. */
+    static std::optional<Clock::time_point> Start(AudioDevice& device, const std::vector<Uint8>& samples,
+                                                  std::optional<Clock::time_point> closeAt)
+    {
+        if (samples.empty())
+            return closeAt;
+        if (!device.Play(samples)) {
+            device.Close();
+            return std::nullopt;
+        }
+        return Clock::now() + PlayingTime(samples.size()) + kQuietTime;
+    }
+
+    static std::optional<Clock::time_point> CloseWhenPlayed(AudioDevice& device)
+    {
+        if (device.StillPlaying())
+            return Clock::now() + kQuietTime;
+        device.Close();
+        return std::nullopt;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::span<const std::uint8_t>> next_;
+    bool leaving_ = false;
+    bool threadFailed_ = false;
+    std::thread thread_;
+};
+
+Player player;
 
 } // namespace
 
 void PlayReplacing(std::span<const std::uint8_t> waveFile)
 {
-    const ParsedSound& sound = Parsed(waveFile);
-    if (!sound.samples.empty())
-        audioDevice.Play(sound.samples.data(), static_cast<Uint32>(sound.samples.size()));
+    player.Play(waveFile);
 }
 
 } // namespace chime
