@@ -1,9 +1,9 @@
 // The one place where libchime touches SDL.
 //
-// All of SDL is used from one thread of the library's own, the player: the
-// caller only hands it the sound and returns. Opening and closing a device
-// on a sound server blocks for tens of milliseconds, and a key press must
-// never wait for that.
+// Sounds are played by a thread of the library's own, the player: the
+// caller hands it the sound and returns. Opening and closing a device on a
+// sound server blocks for tens of milliseconds, and a key press must never
+// wait for that.
 //
 // SDL keeps an open device fed, with silence when nothing is queued and
 // even when it is paused, so the server's stream runs and the sound card
@@ -52,13 +52,33 @@ Clock::duration PlayingTime(std::size_t bytes)
         std::chrono::duration<double>(static_cast<double>(bytes) / kBytesPerSecond));
 }
 
-/* The audio device, used by the player thread only. */
+/* SDL's audio and its device. Starting and stopping SDL's audio loads and
+   unloads the driver's libraries, so it is done on the caller's thread and
+   at unload: unloading holds the dynamic loader's lock while it waits for
+   the player thread to end, and a player thread waiting for that lock would
+   never end. The player thread opens, feeds and closes the device. */
 class AudioDevice {
 public:
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
     ~AudioDevice() { Shutdown(); }
+
+    /* On the caller's thread, while the player thread uses no SDL. Tried
+       again at each sound after the device failed to open: a sound server
+       started, or started again, after the program is heard from then on. */
+    bool StartAudio()
+    {
+        if (audioStarted_ && !openFailed_)
+            return true;
+        StopAudio();
+        openFailed_ = false;
+        sdlTouched_ = true;
+        // A library must not take over the program's SIGINT and SIGTERM.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return audioStarted_;
+    }
 
     /* Cuts off what plays and starts the samples; false if there is no device. */
     bool Play(const std::vector<Uint8>& samples)
@@ -67,11 +87,15 @@ public:
             Open();
         if (device_ == 0)
             return false;
+        // Locked, so that the device is never fed silence between the old
+        // sound and the new one.
+        SDL_LockAudioDevice(device_);
         SDL_ClearQueuedAudio(device_);
-        if (SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) != 0)
-            return false;
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
+        const bool queued = SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) == 0;
+        SDL_UnlockAudioDevice(device_);
+        if (queued)
+            SDL_PauseAudioDevice(device_, 0);
+        return queued;
     }
 
     /* Whether samples still wait to be played: a device starved by a busy
@@ -90,39 +114,7 @@ public:
         device_ = 0;
     }
 
-private:
-    /* Tried again at each sound after a quiet time: a sound server started,
-       or started again, after the program is heard from its next sound on. */
-    void Open()
-    {
-        if (!audioStarted_) {
-            sdlTouched_ = true;
-            // A library must not take over the program's SIGINT and SIGTERM.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-                return;
-            audioStarted_ = true;
-        }
-        SDL_AudioSpec wanted{};
-        wanted.freq = kSampleRate;
-        wanted.format = kSampleFormat;
-        wanted.channels = kChannels;
-        wanted.samples = kDeviceBufferFrames;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        // A driver that lost its server cannot open again until it is
-        // started afresh.
-        if (device_ == 0)
-            StopAudio();
-    }
-
-    void StopAudio()
-    {
-        Close();
-        if (audioStarted_)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioStarted_ = false;
-    }
-
+    /* When the library is unloaded or the program ends. */
     void Shutdown()
     {
         StopAudio();
@@ -133,8 +125,33 @@ private:
         sdlTouched_ = false;
     }
 
+private:
+    void Open()
+    {
+        if (!audioStarted_)
+            return;
+        SDL_AudioSpec wanted{};
+        wanted.freq = kSampleRate;
+        wanted.format = kSampleFormat;
+        wanted.channels = kChannels;
+        wanted.samples = kDeviceBufferFrames;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        // A driver that lost its server cannot open again until SDL's
+        // audio is started afresh.
+        openFailed_ = device_ == 0;
+    }
+
+    void StopAudio()
+    {
+        Close();
+        if (audioStarted_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+    }
+
     bool sdlTouched_ = false;
     bool audioStarted_ = false;
+    bool openFailed_ = false;
     SDL_AudioDeviceID device_ = 0;
 };
 
@@ -195,12 +212,17 @@ public:
         wake_.notify_one();
         if (thread_.joinable())
             thread_.join();
+        device_.Shutdown();
     }
 
     void Play(std::span<const std::uint8_t> waveFile)
     {
         {
             std::lock_guard lock(mutex_);
+            // While the player thread works with SDL, its device is open,
+            // so SDL's audio is running.
+            if (!busy_ && !device_.StartAudio())
+                return;
             if (!Started())
                 return;
             next_ = waveFile;
@@ -224,7 +246,6 @@ private:
 
     void Run()
     {
-        AudioDevice device;
         ParsedSounds sounds;
         std::optional<Clock::time_point> closeAt;
         std::unique_lock lock(mutex_);
@@ -237,40 +258,42 @@ private:
             if (leaving_)
                 break;
             const std::optional<std::span<const std::uint8_t>> waveFile = std::exchange(next_, std::nullopt);
+            if (!waveFile && Clock::now() < *closeAt)
+                continue;
+            busy_ = true;
             lock.unlock();
-            if (waveFile)
-                closeAt = Start(device, sounds.SamplesOf(*waveFile), closeAt);
-            else if (Clock::now() >= *closeAt)
-                closeAt = CloseWhenPlayed(device);
+            closeAt = waveFile ? Start(sounds.SamplesOf(*waveFile), closeAt) : CloseWhenPlayed();
             lock.lock();
+            busy_ = false;
         }
     }
 
     /* Returns when the device may be closed, if it is open. A file that
        holds no playable sound changes nothing. */
-    static std::optional<Clock::time_point> Start(AudioDevice& device, const std::vector<Uint8>& samples,
-                                                  std::optional<Clock::time_point> closeAt)
+    std::optional<Clock::time_point> Start(const std::vector<Uint8>& samples, std::optional<Clock::time_point> closeAt)
     {
         if (samples.empty())
             return closeAt;
-        if (!device.Play(samples)) {
-            device.Close();
+        if (!device_.Play(samples)) {
+            device_.Close();
             return std::nullopt;
         }
         return Clock::now() + PlayingTime(samples.size()) + kQuietTime;
     }
 
-    static std::optional<Clock::time_point> CloseWhenPlayed(AudioDevice& device)
+    std::optional<Clock::time_point> CloseWhenPlayed()
     {
-        if (device.StillPlaying())
+        if (device_.StillPlaying())
             return Clock::now() + kQuietTime;
-        device.Close();
+        device_.Close();
         return std::nullopt;
     }
 
+    AudioDevice device_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<std::span<const std::uint8_t>> next_;
+    bool busy_ = false; // the player thread works with SDL
     bool leaving_ = false;
     bool threadFailed_ = false;
     std::thread thread_;

@@ -12,7 +12,8 @@
 #   pipewire_end               stops all of it, by PID (also done at exit
 #                              when the caller's EXIT trap calls it)
 #   sink_record FILE           records the sink's monitor into FILE: raw
-#                              s16le mono at $monitor_rate; PID in record_pid
+#                              float32le stereo at $monitor_rate (float, so
+#                              that nothing clips on the way); PID in record_pid
 #   sink_record_stop           stops that recording, letting it write out
 #   sink_inputs                what `pactl list sink-inputs` says now
 #   stream_state               "none" when no stream plays into the sink,
@@ -120,7 +121,7 @@ pipewire_restart() {
 }
 
 sink_record() {
-  parec -d $sink_name.monitor --format=s16le --rate=$monitor_rate --channels=1 \
+  parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
     --latency-msec=20 --raw "$1" 2>>"$(pipewire_log parec)" &
   record_pid=$!
   pipewire_pids+=($record_pid)

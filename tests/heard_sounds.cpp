@@ -1,0 +1,273 @@
+// Finds the game's sounds in a recording of what reached a sound server's
+// sink, for the end-to-end tests that play through a real server.
+//
+//   kakeru_heard_sounds RECORDING WAVE01 WAVE02 [EXPECTED]
+//
+// RECORDING is raw 32-bit float little-endian stereo at the sounds' own rate
+// (11025 Hz), as parec writes it: float, so that a level above full scale in
+// the sink shows as such rather than being clipped by the recorder. The
+// server resamples on the way in and out, so the sounds are found in the
+// left channel by normalised cross-correlation of each sound's start, not
+// byte for byte; the right one must hold the same. Prints one line per sound found, in order:
+//   SOUND START_SECONDS MATCH GAIN
+// and then checks that each sound is whole up to where the next one cuts it
+// off (no dropouts) and that nothing clips. With EXPECTED (a string of sound
+// numbers such as "1121"), the sounds found must be exactly those, in order.
+// Exits 0 when every check holds, 1 otherwise, 2 on bad input.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Samples = std::vector<float>;
+
+constexpr int kSampleRate = 11025;
+/* Long enough to hold the second note of the right-answer sound, so a
+   sound's start matches nowhere inside the sound itself. */
+constexpr std::size_t kStartSamples = kSampleRate * 15 / 100;
+constexpr double kStartMatch = 0.85;
+/* Two sounds never start closer together than this in a game. */
+constexpr std::size_t kFewestSamplesApart = kSampleRate / 10;
+/* A dropout shows as a stretch of the recording unlike the sound there. */
+constexpr std::size_t kBlockSamples = kSampleRate / 100;
+constexpr double kBlockMatch = 0.5;
+/* Blocks of the sound quieter than this (against its loudest block) are
+   left out of the dropout check: they are mostly the server's noise. */
+constexpr double kQuietBlock = 0.02;
+/* The sink mixes in float: anything at or beyond full scale clips at the card. */
+constexpr float kClipLevel = 1.0f;
+constexpr std::size_t kChannels = 2;
+
+std::optional<std::vector<char>> ReadFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Recording {
+    Samples left, right;
+};
+
+Recording FromFloatStereo(const std::vector<char>& bytes)
+{
+    const std::size_t frames = bytes.size() / (kChannels * sizeof(float));
+    Recording recording{Samples(frames), Samples(frames)};
+    for (std::size_t i = 0; i < frames; ++i) {
+        std::memcpy(&recording.left[i], &bytes[i * kChannels * sizeof(float)], sizeof(float));
+        std::memcpy(&recording.right[i], &bytes[(i * kChannels + 1) * sizeof(float)], sizeof(float));
+    }
+    return recording;
+}
+
+Samples FromS16(const char* bytes, std::size_t count)
+{
+    Samples samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto low = static_cast<std::uint8_t>(bytes[2 * i]);
+        const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<float>(static_cast<std::int16_t>(low | high << 8)) / 32768.0f;
+    }
+    return samples;
+}
+
+/* The samples of a RIFF WAVE file, found by its "data" chunk. */
+std::optional<Samples> WaveSamples(const char* path)
+{
+    const auto file = ReadFile(path);
+    if (!file || file->size() < 12)
+        return std::nullopt;
+    std::size_t at = 12;
+    while (at + 8 <= file->size()) {
+        const std::string id(file->data() + at, 4);
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<std::uint8_t>((*file)[at + 4 + static_cast<std::size_t>(i)]);
+        if (id == "data" && at + 8 + size <= file->size())
+            return FromS16(file->data() + at + 8, size / 2);
+        at += 8 + size + size % 2;
+    }
+    return std::nullopt;
+}
+
+double Dot(const float* a, const float* b, std::size_t count)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(a[i]) * b[i];
+    return sum;
+}
+
+/* Normalised correlation of two stretches; 0 when either is silent. */
+double Match(const float* a, const float* b, std::size_t count)
+{
+    const double energy = Dot(a, a, count) * Dot(b, b, count);
+    return energy > 0 ? Dot(a, b, count) / std::sqrt(energy) : 0.0;
+}
+
+struct Sound {
+    int number;
+    Samples samples;
+};
+
+struct Found {
+    int number;
+    std::size_t start;
+    double match;
+    double gain;
+};
+
+/* Every place where a sound starts: the best match of its start, above the
+   bar, and better than any other within the shortest gap between sounds. */
+std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>& sounds)
+{
+    std::vector<Found> candidates;
+    if (recording.size() < kStartSamples)
+        return candidates;
+    for (const Sound& sound : sounds) {
+        const float* start = sound.samples.data();
+        const double startEnergy = Dot(start, start, kStartSamples);
+        double windowEnergy = Dot(recording.data(), recording.data(), kStartSamples);
+        for (std::size_t at = 0; at + kStartSamples <= recording.size(); ++at) {
+            if (at > 0) {
+                const double leaving = recording[at - 1], entering = recording[at + kStartSamples - 1];
+                windowEnergy += entering * entering - leaving * leaving;
+            }
+            if (windowEnergy <= 1e-9)
+                continue;
+            const double dot = Dot(recording.data() + at, start, kStartSamples);
+            const double match = dot / std::sqrt(windowEnergy * startEnergy);
+            if (match >= kStartMatch)
+                candidates.push_back({sound.number, at, match, dot / startEnergy});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Found& a, const Found& b) { return a.match > b.match; });
+    std::vector<Found> kept;
+    for (const Found& candidate : candidates) {
+        const bool nearAKeptOne = std::any_of(kept.begin(), kept.end(), [&](const Found& k) {
+            const std::size_t apart = k.start > candidate.start ? k.start - candidate.start : candidate.start - k.start;
+            return apart < kFewestSamplesApart;
+        });
+        if (!nearAKeptOne)
+            kept.push_back(candidate);
+    }
+    std::sort(kept.begin(), kept.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
+    return kept;
+}
+
+/* Blocks of the sound, up to `length`, that the recording does not hold:
+   silence or something else where the sound should be. */
+std::vector<std::size_t> Dropouts(const Samples& recording, const Found& found, const Samples& sound,
+                                  std::size_t length)
+{
+    double loudest = 0;
+    for (std::size_t block = 0; block + kBlockSamples <= sound.size(); block += kBlockSamples)
+        loudest = std::max(loudest, Dot(&sound[block], &sound[block], kBlockSamples));
+    std::vector<std::size_t> missing;
+    for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
+        if (found.start + block + kBlockSamples > recording.size()) {
+            missing.push_back(block);
+            continue;
+        }
+        if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
+            continue;
+        if (Match(&recording[found.start + block], &sound[block], kBlockSamples) < kBlockMatch)
+            missing.push_back(block);
+    }
+    return missing;
+}
+
+const Sound& SoundNumbered(const std::vector<Sound>& sounds, int number)
+{
+    return *std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.number == number; });
+}
+
+bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const std::vector<Sound>& sounds)
+{
+    bool whole = true;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Samples& sound = SoundNumbered(sounds, found[i].number).samples;
+        std::size_t length = sound.size();
+        // The next sound's start is found to within a block.
+        if (i + 1 < found.size())
+            length = std::min(length, found[i + 1].start - found[i].start - kBlockSamples);
+        const auto missing = Dropouts(recording, found[i], sound, length);
+        if (!missing.empty()) {
+            std::printf("dropout: sound %d at %.3f s misses %zu of its 10 ms blocks, the first %.3f s in\n",
+                        found[i].number, static_cast<double>(found[i].start) / kSampleRate, missing.size(),
+                        static_cast<double>(missing.front()) / kSampleRate);
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+bool CheckNoClipping(const Recording& recording)
+{
+    const auto clips = [](float s) { return std::fabs(s) >= kClipLevel; };
+    const auto clipped = std::count_if(recording.left.begin(), recording.left.end(), clips) +
+                         std::count_if(recording.right.begin(), recording.right.end(), clips);
+    if (clipped > 0)
+        std::printf("clipping: %ld samples at full scale\n", static_cast<long>(clipped));
+    return clipped == 0;
+}
+
+/* A mono sound is heard alike on both sides. */
+bool CheckChannelsAlike(const Recording& recording)
+{
+    const double match = Match(recording.left.data(), recording.right.data(), recording.left.size());
+    const double energy = Dot(recording.left.data(), recording.left.data(), recording.left.size());
+    if (energy > 0 && match < kStartMatch) {
+        std::printf("the two channels differ: match %.3f\n", match);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s RECORDING WAVE01 WAVE02 [EXPECTED]\n", argv[0]);
+        return 2;
+    }
+    const auto bytes = ReadFile(argv[1]);
+    const auto right = WaveSamples(argv[2]);
+    const auto wrong = WaveSamples(argv[3]);
+    if (!bytes || !right || !wrong || right->size() < kStartSamples || wrong->size() < kStartSamples) {
+        std::fprintf(stderr, "%s: cannot read the recording or the sounds\n", argv[0]);
+        return 2;
+    }
+    const Recording both = FromFloatStereo(*bytes);
+    const Samples& recording = both.left;
+    const std::vector<Sound> sounds = {{1, *right}, {2, *wrong}};
+
+    const std::vector<Found> found = FindStarts(recording, sounds);
+    std::string heard;
+    for (const Found& f : found) {
+        std::printf("%d %.4f %.3f %.2f\n", f.number, static_cast<double>(f.start) / kSampleRate, f.match, f.gain);
+        heard += std::to_string(f.number);
+    }
+    std::printf("heard %zu sounds in %.1f s: %s\n", found.size(), static_cast<double>(recording.size()) / kSampleRate,
+                heard.c_str());
+
+    bool ok = CheckWhole(recording, found, sounds);
+    ok = CheckNoClipping(both) && ok;
+    ok = CheckChannelsAlike(both) && ok;
+    if (argc == 5 && heard != argv[4]) {
+        std::printf("expected the sounds %s\n", argv[4]);
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
