@@ -40,6 +40,9 @@ constexpr Uint16 kDeviceBufferFrames = 256;
    come closer than this, so they find it open, and a stream left running
    stops well within two seconds of the last sound. */
 constexpr auto kQuietTime = std::chrono::seconds(1);
+/* A live device takes its first samples within a buffer or two; one that
+   has taken none for this long has lost its server. */
+constexpr auto kLongestStall = std::chrono::milliseconds(500);
 
 bool HasDeviceFormat(const SDL_AudioSpec& spec)
 {
@@ -65,8 +68,9 @@ public:
     ~AudioDevice() { Shutdown(); }
 
     /* On the caller's thread, while the player thread uses no SDL. Tried
-       again at each sound after the device failed to open: a sound server
-       started, or started again, after the program is heard from then on. */
+       again at each sound after the device failed to open or lost its
+       server: a sound server started, or started again, is heard from then
+       on. */
     bool StartAudio()
     {
         if (audioStarted_ && !openFailed_)
@@ -83,7 +87,9 @@ public:
     /* Cuts off what plays and starts the samples; false if there is no device. */
     bool Play(const std::vector<Uint8>& samples)
     {
-        if (device_ == 0)
+        if (Lost())
+            LoseDevice();
+        if (device_ == 0 && !openFailed_)
             Open();
         if (device_ == 0)
             return false;
@@ -95,16 +101,34 @@ public:
         SDL_UnlockAudioDevice(device_);
         if (queued)
             SDL_PauseAudioDevice(device_, 0);
+        queuedAt_ = Clock::now();
+        queuedBytes_ = static_cast<Uint32>(samples.size());
         return queued;
     }
 
+    /* Whether the device lost its server. Some drivers say so; with others
+       the samples queued last just stay in the queue, not one taken. */
+    bool Lost() const
+    {
+        if (device_ == 0)
+            return false;
+        return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED ||
+               (Clock::now() > queuedAt_ + kLongestStall && SDL_GetQueuedAudioSize(device_) == queuedBytes_);
+    }
+
+    /* The device lost its server, so SDL's audio is to be started afresh
+       before the next sound. */
+    void LoseDevice()
+    {
+        Close();
+        openFailed_ = true;
+    }
+
     /* Whether samples still wait to be played: a device starved by a busy
-       machine plays late, and is not closed before it has played them. A
-       device that lost its server plays nothing more. */
+       machine plays late, and is not closed before it has played them. */
     bool StillPlaying() const
     {
-        return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0 &&
-               SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
+        return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0;
     }
 
     void Close()
@@ -153,6 +177,8 @@ private:
     bool audioStarted_ = false;
     bool openFailed_ = false;
     SDL_AudioDeviceID device_ = 0;
+    Clock::time_point queuedAt_; // when the last sound was queued
+    Uint32 queuedBytes_ = 0;
 };
 
 /* The samples of one embedded WAV file, taken out of it once: parsing the
@@ -283,6 +309,10 @@ private:
 
     std::optional<Clock::time_point> CloseWhenPlayed()
     {
+        if (device_.Lost()) {
+            device_.LoseDevice();
+            return std::nullopt;
+        }
         if (device_.StillPlaying())
             return Clock::now() + kQuietTime;
         device_.Close();

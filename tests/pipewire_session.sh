@@ -7,8 +7,13 @@
 #                              FOLDER (created, mode 0700) and exports
 #                              XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
 #                              PULSE_SERVER for every program started later
+#   pipewire_prepare FOLDER    the same, but only the runtime folder and the
+#                              session bus: no sound server runs yet
+#   pipewire_servers_start     starts pipewire, wireplumber, pipewire-pulse
+#                              and the sink
 #   pipewire_kill              kills the server processes, as a crash would
 #   pipewire_restart           starts them again, with the sink
+#   sink_remove                unloads the null sink
 #   pipewire_end               stops all of it, by PID (also done at exit
 #                              when the caller's EXIT trap calls it)
 #   sink_record FILE           records the sink's monitor into FILE: raw
@@ -57,6 +62,11 @@ until_within() {
 }
 
 pipewire_begin() {
+  pipewire_prepare "$1"
+  pipewire_servers_start
+}
+
+pipewire_prepare() {
   pipewire_dir=$1
   mkdir -p -m 700 "$pipewire_dir"
   chmod 700 "$pipewire_dir"
@@ -76,7 +86,6 @@ pipewire_begin() {
   pipewire_pids+=($!)
   until_within $pipewire_start_seconds test -S "$pipewire_dir/bus" ||
     pipewire_fail "the session bus did not start"
-  pipewire_servers_start
 }
 
 pipewire_servers_start() {
@@ -90,7 +99,7 @@ pipewire_servers_start() {
   pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1 &
   pipewire_server_pids+=($!)
   until_within $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
-  pactl load-module module-null-sink sink_name=$sink_name >/dev/null ||
+  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name) ||
     pipewire_fail "no null sink"
   until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
   pactl set-default-sink $sink_name
@@ -118,6 +127,15 @@ pipewire_kill() {
 
 pipewire_restart() {
   pipewire_servers_start
+}
+
+sink_remove() {
+  pactl unload-module "$sink_module"
+  until_within $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
+}
+
+not() {
+  ! "$@"
 }
 
 sink_record() {
