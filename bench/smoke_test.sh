@@ -7,7 +7,9 @@ tools=$1 bin=$2
 
 scratch=$(mktemp -d)
 xvfb_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/pipewire_session.sh"
 cleanup() {
+  pipewire_end
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
@@ -26,3 +28,9 @@ unset QT_QPA_PLATFORM
 "$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs 1
 "$tools/kakeru_sound_bench" --library-folder "$bin" --runs 1
 "$tools/kakeru_key_bench" --library-folder "$bin" --presses 20 --via x11
+
+pipewire_begin "$scratch/pipewire"
+SDL_AUDIODRIVER=pulseaudio "$tools/kakeru_sound_latency_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_sound_floor" \
+  --wave "$(dirname "${BASH_SOURCE[0]}")/../chime/sounds/WAVE01.wav" --source "$sink_name.monitor" \
+  --server-pids "${pipewire_server_pids[0]} ${pipewire_server_pids[2]}" \
+  --games 1 --answer-ms 4000 --idle-ms 0

@@ -2,7 +2,8 @@
 # Builds KAKERU with its tests (installing what is missing) and runs every
 # test, then again with AddressSanitizer and UndefinedBehaviorSanitizer, then
 # fuzzes the game logic for a bounded time (KAKERU_FUZZ_SECONDS, default 60).
-# Needs no display and no sound card.
+# Needs no display and no sound card: it starts its own X servers and
+# PipeWire sessions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -11,6 +12,9 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-1
 TEST_PACKAGES+=(libx11-dev libxtst-dev)
 # The install and Debian package checks.
 TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+# The sounds heard through a private PipeWire, as on a desktop: the servers,
+# their session bus, and pactl and parec to set up the sink and record it.
+TEST_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
