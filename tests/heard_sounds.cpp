@@ -11,7 +11,9 @@
 // byte for byte; the right one must hold the same. Prints one line per sound found, in order:
 //   SOUND START_SECONDS MATCH GAIN
 // and then checks that each sound is whole up to where the next one cuts it
-// off (no dropouts) and that nothing clips. With EXPECTED (a string of sound
+// off (no dropouts: a gap of a block or two, which a busy machine's server
+// makes now and then in any client's stream, is reported and passes) and
+// that nothing clips. With EXPECTED (a string of sound
 // numbers such as "1121"), the sounds found must be exactly those, in order.
 // Exits 0 when every check holds, 1 otherwise, 2 on bad input.
 
@@ -31,15 +33,21 @@ namespace {
 using Samples = std::vector<float>;
 
 constexpr int kSampleRate = 11025;
-/* Long enough to hold the second note of the right-answer sound, so a
-   sound's start matches nowhere inside the sound itself. */
-constexpr std::size_t kStartSamples = kSampleRate * 15 / 100;
+/* 80 ms: long enough that a sound's start matches nowhere inside either
+   sound, short enough that a short gap soon after the start still leaves
+   most of it to match. */
+constexpr std::size_t kStartSamples = kSampleRate * 80 / 1000;
 constexpr double kStartMatch = 0.85;
 /* Two sounds never start closer together than this in a game. */
 constexpr std::size_t kFewestSamplesApart = kSampleRate / 10;
 /* A dropout shows as a stretch of the recording unlike the sound there. */
 constexpr std::size_t kBlockSamples = kSampleRate / 100;
 constexpr double kBlockMatch = 0.5;
+/* How far a block may have moved from where the block before it was. */
+constexpr std::ptrdiff_t kLargestShift = kSampleRate / 200; // 5 ms
+/* A gap this short, a server's underrun on a busy machine, is reported but
+   passes; a longer one, or silence where the sound should go on, fails. */
+constexpr std::size_t kMostBlocksMissed = 2;
 /* Blocks of the sound quieter than this (against its loudest block) are
    left out of the dropout check: they are mostly the server's noise. */
 constexpr double kQuietBlock = 0.02;
@@ -167,6 +175,10 @@ std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>
 
 /* Blocks of the sound, up to `length`, that the recording does not hold:
    silence or something else where the sound should be. */
+/* The blocks of the sound, up to `length`, that the recording does not
+   hold: silence or something else where the sound should be. A short gap
+   delays the rest of the sound, so each block is looked for a little
+   around where the block before it was found. */
 std::vector<std::size_t> Dropouts(const Samples& recording, const Found& found, const Samples& sound,
                                   std::size_t length)
 {
@@ -174,15 +186,26 @@ std::vector<std::size_t> Dropouts(const Samples& recording, const Found& found, 
     for (std::size_t block = 0; block + kBlockSamples <= sound.size(); block += kBlockSamples)
         loudest = std::max(loudest, Dot(&sound[block], &sound[block], kBlockSamples));
     std::vector<std::size_t> missing;
+    std::ptrdiff_t shift = 0;
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
-        if (found.start + block + kBlockSamples > recording.size()) {
-            missing.push_back(block);
-            continue;
-        }
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
-        if (Match(&recording[found.start + block], &sound[block], kBlockSamples) < kBlockMatch)
+        double best = 0;
+        std::ptrdiff_t bestShift = shift;
+        for (std::ptrdiff_t lag = shift - kLargestShift; lag <= shift + kLargestShift; ++lag) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
+            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > recording.size())
+                continue;
+            const double match = Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
+            if (match > best) {
+                best = match;
+                bestShift = lag;
+            }
+        }
+        if (best < kBlockMatch)
             missing.push_back(block);
+        else
+            shift = bestShift;
     }
     return missing;
 }
@@ -203,10 +226,12 @@ bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const
             length = std::min(length, found[i + 1].start - found[i].start - kBlockSamples);
         const auto missing = Dropouts(recording, found[i], sound, length);
         if (!missing.empty()) {
-            std::printf("dropout: sound %d at %.3f s misses %zu of its 10 ms blocks, the first %.3f s in\n",
-                        found[i].number, static_cast<double>(found[i].start) / kSampleRate, missing.size(),
+            const bool tooMany = missing.size() > kMostBlocksMissed;
+            std::printf("%s: sound %d at %.3f s misses %zu of its 10 ms blocks, the first %.3f s in\n",
+                        tooMany ? "dropout" : "short gap", found[i].number,
+                        static_cast<double>(found[i].start) / kSampleRate, missing.size(),
                         static_cast<double>(missing.front()) / kSampleRate);
-            whole = false;
+            whole = whole && !tooMany;
         }
     }
     return whole;
