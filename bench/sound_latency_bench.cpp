@@ -46,6 +46,8 @@ constexpr auto kWaitLimit = 10s;
 constexpr auto kQuietBefore = 150ms;
 constexpr auto kBetweenDigits = 50ms;
 constexpr auto kGameEnd = 32s;
+/* The sound (0.755 s) and libchime's quiet time (1 s). */
+constexpr auto kFloorClosesAfter = 1800ms;
 constexpr auto kStreamGone = 3s;
 
 double TicksOf(pid_t pid)
@@ -179,9 +181,13 @@ void MeasureFloor(const Options& options, const Plan& plan, bool reopen,
         const Clock::time_point asked = Clock::now();
         floor.Say("play\n");
         latency.samples.push_back(MillisecondsFrom(asked, sink->WaitForSound(kWaitLimit)));
-        std::this_thread::sleep_until(due);
-        if (reopen)
+        // Closed when libchime would close it, well before the next sound,
+        // so that the next one does not wait for the close.
+        if (reopen) {
+            std::this_thread::sleep_until(asked + kFloorClosesAfter);
             floor.Say("close\n");
+        }
+        std::this_thread::sleep_until(due);
     }
     sink.reset();
     if (plan.idle == 0ms)

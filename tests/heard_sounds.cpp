@@ -15,7 +15,8 @@
 // makes now and then in any client's stream, is reported and passes) and
 // that nothing clips. With EXPECTED (a string of sound
 // numbers such as "1121"), the sounds found must be exactly those, in order.
-// Exits 0 when every check holds, 1 otherwise, 2 on bad input.
+// Exits 0 when every check holds, 3 when only dropouts were found, 1 when
+// anything else is wrong, 2 on bad input.
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ namespace {
 using Samples = std::vector<float>;
 
 constexpr int kSampleRate = 11025;
+constexpr int kOnlyDropouts = 3;
 /* 80 ms: long enough that a sound's start matches nowhere inside either
    sound, short enough that a short gap soon after the start still leaves
    most of it to match. */
@@ -287,12 +289,14 @@ int main(int argc, char** argv)
     std::printf("heard %zu sounds in %.1f s: %s\n", found.size(), static_cast<double>(recording.size()) / kSampleRate,
                 heard.c_str());
 
-    bool ok = CheckWhole(recording, found, sounds);
-    ok = CheckNoClipping(both) && ok;
+    const bool whole = CheckWhole(recording, found, sounds);
+    bool ok = CheckNoClipping(both);
     ok = CheckChannelsAlike(both) && ok;
     if (argc == 5 && heard != argv[4]) {
         std::printf("expected the sounds %s\n", argv[4]);
         ok = false;
     }
-    return ok ? 0 : 1;
+    if (!ok)
+        return 1;
+    return whole ? 0 : kOnlyDropouts;
 }

@@ -78,8 +78,15 @@ sink_record_stop
 [ -n "${KAKERU_RECORDINGS:-}" ] && cp "$recording" "$KAKERU_RECORDINGS/$driver.raw"
 
 echo "$driver: expected the sounds $expected"
-"$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav" "$expected" ||
+status=0
+"$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav" "$expected" || status=$?
+# Under the sanitizers the whole machine runs slow, and a sound server's
+# clients are then starved now and then; the plain build is held to it.
+if [ $status -eq 3 ] && kakeru_sanitized; then
+  echo "(dropouts not counted: built with AddressSanitizer)"
+elif [ $status -ne 0 ]; then
   fail "the recording does not hold the sounds played ($driver)"
+fi
 
 # The idle: no stream runs while nothing sounds.
 deadline=$((SECONDS + stream_stops_seconds))
