@@ -1,0 +1,159 @@
+# Sourced by the Wayland end-to-end tests: a private headless sway with a
+# keyboard plugged in, the built KAKERU started on it with Qt's own Wayland
+# plugin, and the ways to play it and look at it. Needs no display, GPU or
+# sound card. The shared helpers of the X11 tests (fail, answer_keys,
+# kakeru_stops_within, ...) come along; what differs is defined here.
+#
+#   session_begin KAKERU kakeru_probe wl_keys   before anything else
+#   kakeru_start                  starts KAKERU and waits for its window
+#   kakeru_type WORD...           types on the keyboard (see wl_keys: "5",
+#                                 "56", "space", "shift+5", "KP_5", "alt+h")
+#   waits_for SCREEN SECONDS      polls until the window shows SCREEN (see
+#                                 kakeru_probe matches); the probe's words are
+#                                 left in matched
+#   waits_for_window TITLE SECONDS [EXCEPT_ID]
+#                                 polls until KAKERU shows a window TITLE,
+#                                 and leaves its id and box in window_id and
+#                                 window_box
+#   window_of TITLE PID [EXCEPT_ID]  the sway id and "x,y wxh" of a shown window
+#   shoot NAME                    keeps a screenshot in $KAKERU_SCREENSHOTS
+#   kakeru_closes_cleanly         closes the window as its close box does
+#
+# sway refuses to run as root, so under root it runs as nobody; its own
+# folder is nobody's then, and the programs under test keep theirs.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb_session.sh"
+
+readonly compositor_start_seconds=20
+
+# sway_config FILE: one 800x600 screen, no decorations, nothing of X, and no
+# key repeat, so that a key held down by a slow machine types it once.
+sway_config() {
+  cat >"$1" <<'EOF'
+output HEADLESS-1 resolution 800x600 position 0 0
+default_border none
+default_floating_border none
+xwayland disable
+input * repeat_rate 0
+EOF
+}
+
+# sway_start FOLDER: starts sway with FOLDER as its runtime folder and waits
+# until its Wayland and IPC sockets are there.
+sway_start() {
+  local folder=$1
+  local as_user=()
+  sway_config "$folder/config"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$folder"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  # headless: no screen or GPU; pixman: draws without EGL; no libinput
+  # devices: the only keyboard is the one the test plugs in.
+  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" sway -c "$folder/config" >"$work/sway.log" 2>&1 &
+  sway_pid=$!
+  session_pids+=($sway_pid)
+  local deadline=$((SECONDS + compositor_start_seconds)) socket= ipc=
+  until [ -n "$socket" ] && [ -n "$ipc" ]; do
+    kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start: $(tail -5 "$work/sway.log")"
+    [ $SECONDS -lt $deadline ] || fail "sway made no sockets within ${compositor_start_seconds} s"
+    sleep 0.05
+    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s | head -1)
+    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -1)
+  done
+  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+}
+
+# Plugs in the keyboard of the session, which stays until the end; the first
+# keys of a keyboard would otherwise reach no window (see wl_keys).
+keyboard_plug_in() {
+  coproc keyboard { exec "$wl_keys" --stay; }
+  session_pids+=($keyboard_PID)
+  local ready=
+  read -r -t "$compositor_start_seconds" ready <&"${keyboard[0]}" || true
+  [ "$ready" = ready ] || fail "no keyboard could be plugged into sway"
+}
+
+session_begin() {
+  kakeru=$1
+  probe=$2
+  wl_keys=$3
+  work=$(mktemp -d)
+  trap session_end EXIT
+  # Another user's sway must be able to reach its own folder in here.
+  chmod 711 "$work"
+  mkdir -m 700 "$work/sway" "$work/runtime"
+  export LC_ALL=C.UTF-8
+  export XDG_RUNTIME_DIR="$work/runtime"
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+  export SDL_AUDIODRIVER=dummy
+  unset DISPLAY
+  sway_start "$work/sway"
+  export QT_QPA_PLATFORM=wayland
+  keyboard_plug_in
+}
+
+# window_of TITLE PID [EXCEPT_ID]: "ID x,y wxh" of a visible window of PID
+# titled TITLE (other than EXCEPT_ID), or nothing. Only native Wayland
+# windows count: there is no X server to run any other.
+window_of() {
+  swaymsg -t get_tree 2>/dev/null | jq -r --arg title "$1" --argjson pid "$2" --argjson except "${3:-0}" '
+    .. | objects | select(.pid? == $pid and .name == $title and .visible and .id != $except
+                          and .shell == "xdg_shell")
+    | "\(.id) \(.rect.x),\(.rect.y) \(.rect.width)x\(.rect.height)"' | head -1
+}
+
+# waits_for_window TITLE SECONDS [EXCEPT_ID]: sets window_id and window_box.
+waits_for_window() {
+  local deadline=$((SECONDS + $2)) found=
+  until found=$(window_of "$1" "$kakeru_pid" "${3:-0}") && [ -n "$found" ]; do
+    [ $SECONDS -lt $deadline ] || return 1
+    kakeru_runs || fail "KAKERU ended while waiting for its window"
+    sleep 0.1
+  done
+  window_id=${found%% *}
+  window_box=${found#* }
+}
+
+kakeru_start() {
+  (exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
+  kakeru_pid=$!
+  session_pids+=($kakeru_pid)
+  waits_for_window "$kakeru_caption" 20 || fail "no visible KAKERU window"
+  main_window_id=$window_id
+  main_window_box=$window_box
+}
+
+kakeru_type() {
+  "$wl_keys" "$@" || fail "wl_keys could not type $*"
+}
+
+# grab FILE [BOX]: the screen within BOX (the main window by default), as
+# the compositor composes it.
+grab() {
+  grim -g "${2:-$main_window_box}" "$1"
+}
+
+waits_for() {
+  local deadline=$((SECONDS + $2))
+  until grab "$work/shot.png" 2>/dev/null && matched=$("$probe" matches "$work/shot.png" "$1" 2>/dev/null); do
+    [ $SECONDS -lt $deadline ] || return 1
+    kakeru_runs || fail "KAKERU ended while waiting for the $1 screen"
+    sleep 0.2
+  done
+}
+
+shoot() {
+  [ -n "${KAKERU_SCREENSHOTS:-}" ] && grab "$KAKERU_SCREENSHOTS/$1.png" "${2:-}"
+  return 0
+}
+
+# The close box of a Wayland window is the compositor's: it asks the window
+# to close.
+kakeru_closes_cleanly() {
+  swaymsg "[con_id=$main_window_id] kill" >/dev/null
+  kakeru_stops_within 10
+  [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status after closing"
+}
