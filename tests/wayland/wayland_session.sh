@@ -19,52 +19,11 @@
 #   shoot NAME                    keeps a screenshot in $KAKERU_SCREENSHOTS
 #   kakeru_closes_cleanly         closes the window as its close box does
 #
-# sway refuses to run as root, so under root it runs as nobody; its own
-# folder is nobody's then, and the programs under test keep theirs.
+# sway runs as nobody under root (see headless_sway.sh); the programs under
+# test keep a runtime folder of their own.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb_session.sh"
-
-readonly compositor_start_seconds=20
-
-# sway_config FILE: one 800x600 screen, no decorations, nothing of X, and no
-# key repeat, so that a key held down by a slow machine types it once.
-sway_config() {
-  cat >"$1" <<'EOF'
-output HEADLESS-1 resolution 800x600 position 0 0
-default_border none
-default_floating_border none
-xwayland disable
-input * repeat_rate 0
-EOF
-}
-
-# sway_start FOLDER: starts sway with FOLDER as its runtime folder and waits
-# until its Wayland and IPC sockets are there.
-sway_start() {
-  local folder=$1
-  local as_user=()
-  sway_config "$folder/config"
-  if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody:nogroup "$folder"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  fi
-  # headless: no screen or GPU; pixman: draws without EGL; no libinput
-  # devices: the only keyboard is the one the test plugs in.
-  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
-    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${as_user[@]}" sway -c "$folder/config" >"$work/sway.log" 2>&1 &
-  sway_pid=$!
-  session_pids+=($sway_pid)
-  local deadline=$((SECONDS + compositor_start_seconds)) socket= ipc=
-  until [ -n "$socket" ] && [ -n "$ipc" ]; do
-    kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start: $(tail -5 "$work/sway.log")"
-    [ $SECONDS -lt $deadline ] || fail "sway made no sockets within ${compositor_start_seconds} s"
-    sleep 0.05
-    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s | head -1)
-    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -1)
-  done
-  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
-}
+source "$(dirname "${BASH_SOURCE[0]}")/headless_sway.sh"
 
 # Plugs in the keyboard of the session, which stays until the end; the first
 # keys of a keyboard would otherwise reach no window (see wl_keys).
@@ -72,7 +31,7 @@ keyboard_plug_in() {
   coproc keyboard { exec "$wl_keys" --stay; }
   session_pids+=($keyboard_PID)
   local ready=
-  read -r -t "$compositor_start_seconds" ready <&"${keyboard[0]}" || true
+  read -r -t "$headless_sway_start_seconds" ready <&"${keyboard[0]}" || true
   [ "$ready" = ready ] || fail "no keyboard could be plugged into sway"
 }
 
@@ -90,7 +49,10 @@ session_begin() {
   export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
   export SDL_AUDIODRIVER=dummy
   unset DISPLAY
-  sway_start "$work/sway"
+  local started=0
+  headless_sway_start "$work/sway" "$work/sway.log" || started=$?
+  session_pids+=($sway_pid)
+  [ $started -eq 0 ] || fail "no Wayland compositor"
   export QT_QPA_PLATFORM=wayland
   keyboard_plug_in
 }
