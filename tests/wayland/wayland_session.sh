@@ -80,7 +80,13 @@ waits_for_window() {
 }
 
 kakeru_start() {
-  (exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
+  # Mesa's software driver, which Qt's Wayland plugin loads for EGL, leaves
+  # 128 bytes behind and is unloaded before LeakSanitizer looks, so that leak
+  # cannot be told by its library. KAKERU's own code is leak-checked by the
+  # X11 tests; here AddressSanitizer still checks every access it makes.
+  local no_leak_check=()
+  kakeru_sanitized && no_leak_check=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+  (exec env --default-signal=INT "${no_leak_check[@]}" "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
   waits_for_window "$kakeru_caption" 20 || fail "no visible KAKERU window"
