@@ -2,9 +2,9 @@
 // $SWAYSOCK with Qt's Wayland plugin: start-up from exec to the window's
 // first frame reaching the compositor, and memory 2 s after start, each
 // against the floor on the same compositor, runs interleaved. The memory of
-// one run of each is then split by what is mapped, to show what the
-// graphics stack holds, and KAKERU is measured once more with Qt's EGL
-// buffer integration left out, to show what that stack costs.
+// each run is also split by what is mapped, to show what the graphics
+// stack holds, and KAKERU is measured once more with Qt's EGL buffer
+// integration left out, to show what that stack costs.
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,12 +97,15 @@ try {
 
     Figure startup{"wayland.startup.kakeru", "ms", {}};
     Figure floorStartup{"wayland.startup.floor", "ms", {}};
+    Figure startupWithoutEgl{"wayland.startup.kakeru_without_egl", "ms", {}};
     for (int run = 0; run < runs; ++run) {
         startup.samples.push_back(StartOnce(watch, kakeru));
         floorStartup.samples.push_back(StartOnce(watch, floorProgram));
+        startupWithoutEgl.samples.push_back(StartOnce(watch, kakeruWithoutEgl));
     }
     Print(floorStartup);
     Print(startup, "≤ 1.1 × floor", &floorStartup);
+    Print(startupWithoutEgl, {}, &floorStartup);
 
     Memory floor("floor"), program("kakeru"), withoutEgl("kakeru_without_egl");
     for (int run = 0; run < memoryRuns; ++run) {
