@@ -11,6 +11,8 @@
 //                                     the about box, or "game:DIGITS" for the game
 //                                     after Space and these digits, at any time
 //                                     left (it prints the ticks that match)
+//   kakeru_probe same FILE FILE       exit 0 if two screenshots are the same to
+//                                     the pixel; otherwise says where they differ
 //   kakeru_probe grab WINDOW FILE     saves a screenshot of the window
 //   kakeru_probe type WINDOW RATE     types the keys read from stdin with XTest,
 //                                     RATE keys a second (0: each waits until
@@ -183,6 +185,34 @@ int MatchesFile(const QString& file, const QString& screen)
     return Matches(shot, screen);
 }
 
+int Same(const QString& oneFile, const QString& otherFile)
+{
+    const QImage one = QImage(oneFile).convertToFormat(QImage::Format_RGB32);
+    const QImage other = QImage(otherFile).convertToFormat(QImage::Format_RGB32);
+    if (one.isNull() || other.isNull()) {
+        std::fprintf(stderr, "kakeru_probe: cannot read %s\n", qPrintable(one.isNull() ? oneFile : otherFile));
+        return kUsage;
+    }
+    if (one.size() != other.size()) {
+        std::printf("sizes differ: %dx%d and %dx%d\n", one.width(), one.height(), other.width(),
+                    other.height());
+        return kMismatch;
+    }
+    QRect differing;
+    int count = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y)) {
+                differing |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    if (count == 0)
+        return 0;
+    std::printf("%d pixels differ, within %dx%d at %d,%d\n", count, differing.width(), differing.height(),
+                differing.x(), differing.y());
+    return kMismatch;
+}
+
 /* The commands that only speak X, without a toolkit of their own. */
 int SpeakX(const std::string& command, const char* window, const char* rate)
 {
@@ -218,10 +248,12 @@ int main(int argc, char* argv[])
         return Shows(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("matches"))
         return MatchesFile(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("same"))
+        return Same(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
     std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | matches FILE SCREEN"
-                         " | grab WINDOW FILE"
+                         " | same FILE FILE | grab WINDOW FILE"
                          " | type WINDOW RATE | close WINDOW\n");
     return kUsage;
 }
