@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-compiles the parts of KAKERU that need neither Qt nor SDL (game/ and
+# loader/) for 64-bit Windows with mingw-w64, and runs their tests under wine.
+#   bash scripts/windows-check.sh [BUILD_DIR]   (default: build-windows)
+# Exits 77 when mingw-w64 is not installed, or, after building, when wine64
+# is not (scripts/test.sh installs both). wine gets a fresh prefix of its own
+# in a temporary folder, removed afterwards, and runs without a display.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${1:-$ROOT/build-windows}
+COMPILER=x86_64-w64-mingw32-g++-posix
+JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+
+if ! command -v "$COMPILER" >/dev/null; then
+  echo "SKIPPED: no $COMPILER here; install g++-mingw-w64-x86-64 for the Windows build." >&2
+  exit 77
+fi
+
+started=$SECONDS
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKAKERU_BUILD_TESTS=ON
+cmake --build "$BUILD_DIR" -j "$JOBS"
+echo "== Windows build: $((SECONDS - started)) s"
+
+# Debian puts wine64 outside PATH.
+WINE=$(command -v wine64 || true)
+[ -n "$WINE" ] || [ ! -x /usr/lib/wine/wine64 ] || WINE=/usr/lib/wine/wine64
+if [ -z "$WINE" ]; then
+  echo "SKIPPED: built for Windows, but not run: no wine64 here (install wine64)." >&2
+  exit 77
+fi
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kakeru-wine-XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# Stops this prefix's wineserver, then removes the prefix (about 700 MB).
+trap '"$(dirname "$WINE")/wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+started=$SECONDS
+"$WINE" wineboot --init >/dev/null 2>&1
+echo "== wine prefix made: $((SECONDS - started)) s"
+
+started=$SECONDS
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+echo "== Windows tests under wine: $((SECONDS - started)) s"
