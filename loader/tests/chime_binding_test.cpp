@@ -76,6 +76,24 @@ TEST(ChimeBinding, ALibraryWithoutTheEntryIsReportedOnceByNameAndFile)
     EXPECT_FALSE(binding.IsBound());
 }
 
+/* As in a Windows user's folder, C:\Users\<a Japanese name>\... */
+TEST(ChimeBinding, AFolderWithAJapaneseNameIsSearchedAndNamedInTheMessage)
+{
+    const char8_t* name = u8"カケル太郎";
+    TemporaryFolder parent;
+    const fs::path folder = parent.path() / fs::path(name);
+    fs::create_directory(folder);
+    std::ostringstream errors;
+    ChimeBinding missing(Only({folder}), errors);
+    missing.P_PlayWave(1);
+    EXPECT_NE(errors.str().find(reinterpret_cast<const char*>(name)), std::string::npos) << errors.str();
+
+    fs::copy_file(ChimeIn("recording"), folder / kChimeFile);
+    ChimeBinding binding(Only({folder}), errors);
+    binding.P_PlayWave(1);
+    EXPECT_TRUE(binding.IsBound()) << errors.str();
+}
+
 TEST(ChimeBinding, ALibraryPlantedInTheWorkingFolderNeverRuns)
 {
     TemporaryFolder planted;
