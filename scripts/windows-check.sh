@@ -36,7 +36,11 @@ unset DISPLAY WAYLAND_DISPLAY
 # Stops this prefix's wineserver, then removes the prefix (about 700 MB).
 trap '"$(dirname "$WINE")/wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 started=$SECONDS
-"$WINE" wineboot --init >/dev/null 2>&1
+if ! "$WINE" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1; then
+  cat "$WINEPREFIX/wineboot.log" >&2
+  echo "FAILED: wine could not make its prefix in $WINEPREFIX." >&2
+  exit 1
+fi
 echo "== wine prefix made: $((SECONDS - started)) s"
 
 started=$SECONDS

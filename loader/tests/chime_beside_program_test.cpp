@@ -19,14 +19,10 @@ TEST(ChimeBesideTheProgram, IsLoadedByNameAndThePlantedOneInTheWorkingFolderNeve
 {
     const fs::path fixtures = fs::absolute(FIXTURE_ROOT);
     const std::string chimeFile = DynamicLibrary::PlatformFileName(kChimeLibraryName);
-    TemporaryFolder planted;
-    fs::copy_file(fixtures / "planted" / chimeFile, planted.path() / chimeFile);
-    const fs::path mark = planted.path() / "planted-library-ran";
-    SetEnvironment("KAKERU_PLANTED_MARK", mark.string());
-
+    const PlantedLibrary planted(fixtures / "planted" / chimeFile);
     std::ostringstream errors;
     {
-        const InWorkingFolder inPlanted(planted.path());
+        const InWorkingFolder inPlanted(planted.folder());
         ChimeBinding binding(ChimeSearchPlan::ForThisProgram(), errors);
         binding.P_PlayWave(2);
         EXPECT_TRUE(binding.IsBound()) << errors.str();
@@ -36,7 +32,7 @@ TEST(ChimeBesideTheProgram, IsLoadedByNameAndThePlantedOneInTheWorkingFolderNeve
         EXPECT_EQ(beside.Entry<int()>("RecordedCalls")(), 1);
         EXPECT_EQ(beside.Entry<std::int32_t()>("RecordedLastSound")(), 2);
     }
-    EXPECT_FALSE(fs::exists(mark)) << "the planted library's load-time code ran";
+    EXPECT_FALSE(planted.Ran()) << "the planted library's load-time code ran";
     EXPECT_EQ(errors.str(), "");
 }
 

@@ -96,19 +96,15 @@ TEST(ChimeBinding, AFolderWithAJapaneseNameIsSearchedAndNamedInTheMessage)
 
 TEST(ChimeBinding, ALibraryPlantedInTheWorkingFolderNeverRuns)
 {
-    TemporaryFolder planted;
-    fs::copy_file(ChimeIn("planted"), planted.path() / kChimeFile);
-    const fs::path mark = planted.path() / "planted-library-ran";
-    SetEnvironment("KAKERU_PLANTED_MARK", mark.string());
-
+    const PlantedLibrary planted(ChimeIn("planted"));
     std::ostringstream errors;
     {
-        const InWorkingFolder inPlanted(planted.path());
+        const InWorkingFolder inPlanted(planted.folder());
         ChimeBinding binding(ChimeSearchPlan::ForThisProgram(), errors);
         binding.P_PlayWave(1);
         EXPECT_FALSE(binding.IsBound());
     }
-    EXPECT_FALSE(fs::exists(mark)) << "the planted library's load-time code ran";
+    EXPECT_FALSE(planted.Ran()) << "the planted library's load-time code ran";
     EXPECT_NE(errors.str().find(kChimeFile), std::string::npos);
 }
 
@@ -135,21 +131,17 @@ TEST(ChimeBinding, ALibrarysDependenciesAreFoundBesideIt)
 TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
 {
     TemporaryFolder installed;
-    TemporaryFolder planted;
     fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
-    fs::copy_file(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME,
-                  planted.path() / DEPENDENCY_FILE_NAME);
-    const fs::path mark = planted.path() / "planted-dependency-ran";
-    SetEnvironment("KAKERU_PLANTED_MARK", mark.string());
+    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
 
     std::ostringstream errors;
     {
-        const InWorkingFolder inPlanted(planted.path());
+        const InWorkingFolder inPlanted(planted.folder());
         ChimeBinding binding(Only({installed.path()}), errors);
         binding.P_PlayWave(1);
         EXPECT_FALSE(binding.IsBound());
     }
-    EXPECT_FALSE(fs::exists(mark)) << "the planted dependency's load-time code ran";
+    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
     const std::string message = errors.str();
     EXPECT_NE(message.find((installed.path() / kChimeFile).string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;

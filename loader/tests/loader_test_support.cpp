@@ -79,6 +79,17 @@ TemporaryFolder::~TemporaryFolder()
     fs::remove_all(path_, ignored);
 }
 
+PlantedLibrary::PlantedLibrary(const fs::path& file) : mark_(folder_.path() / "planted-library-ran")
+{
+    fs::copy_file(file, folder_.path() / file.filename());
+    SetEnvironment("KAKERU_PLANTED_MARK", mark_.string());
+}
+
+bool PlantedLibrary::Ran() const
+{
+    return fs::exists(mark_);
+}
+
 InWorkingFolder::InWorkingFolder(const fs::path& folder) : before_(fs::current_path())
 {
     fs::current_path(folder);

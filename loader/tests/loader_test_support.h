@@ -45,6 +45,19 @@ private:
 /* Sets it for this process and the libraries it loads. */
 void SetEnvironment(const std::string& name, const std::string& value);
 
+/* A copy of a library that must never be loaded (one built with
+   leaves_mark.cpp), alone in a new folder, and the mark it leaves if it is. */
+class PlantedLibrary {
+public:
+    explicit PlantedLibrary(const std::filesystem::path& file);
+    const std::filesystem::path& folder() const { return folder_.path(); }
+    bool Ran() const;
+
+private:
+    TemporaryFolder folder_;
+    std::filesystem::path mark_;
+};
+
 /* The working folder changed for one scope. */
 class InWorkingFolder {
 public:
