@@ -33,9 +33,13 @@ fi
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kakeru-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+WINESERVER=$(dirname "$WINE")/wineserver
 # Stops this prefix's wineserver, then removes the prefix (about 700 MB).
-trap '"$(dirname "$WINE")/wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+trap '"$WINESERVER" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 started=$SECONDS
+# One server for the whole run, started apart from the tests: a server that
+# a test's wine starts keeps that test's output open for seconds after it ends.
+"$WINESERVER" --persistent >/dev/null 2>&1
 if ! "$WINE" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1; then
   cat "$WINEPREFIX/wineboot.log" >&2
   echo "FAILED: wine could not make its prefix in $WINEPREFIX." >&2
