@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Cross-compiles the parts of KAKERU that need neither Qt nor SDL (game/ and
-# loader/) for 64-bit Windows with mingw-w64, and runs their tests under wine.
+# Cross-compiles the parts of KAKERU that need neither Qt nor SDL (game/,
+# loader/ and libchime's table of sounds) for 64-bit Windows with mingw-w64,
+# and runs their tests under wine.
 #   bash scripts/windows-check.sh [BUILD_DIR]   (default: build-windows)
 # Exits 77 when mingw-w64 is not installed, or, after building, when wine64
 # is not (scripts/test.sh installs both). wine gets a fresh prefix of its own
-# in a temporary folder, removed afterwards, and runs without a display.
+# in the build tree, removed afterwards, and runs without a display.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${1:-$ROOT/build-windows}
@@ -30,7 +31,8 @@ if [ -z "$WINE" ]; then
   exit 77
 fi
 
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kakeru-wine-XXXXXX")
+# In the build tree rather than in /tmp, which may be a small tmpfs.
+WINEPREFIX=$(mktemp -d "$BUILD_DIR/wine-prefix-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 WINESERVER=$(dirname "$WINE")/wineserver
