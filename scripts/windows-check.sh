@@ -10,12 +10,12 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${1:-$ROOT/build-windows}
 COMPILER=x86_64-w64-mingw32-g++-posix
-JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
 if ! command -v "$COMPILER" >/dev/null; then
   echo "SKIPPED: no $COMPILER here; install g++-mingw-w64-x86-64 for the Windows build." >&2
   exit 77
 fi
+JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
 started=$SECONDS
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
