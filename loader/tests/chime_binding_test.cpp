@@ -1,6 +1,7 @@
 // Loading libchime by name at the first sound, and what happens when it is
 // missing, broken, or planted where it must not be found.
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -146,6 +147,28 @@ TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
     EXPECT_NE(message.find((installed.path() / kChimeFile).string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
 }
+
+#ifdef _WIN32
+/* Nor from a folder on PATH, where that flag looks last. */
+TEST(ChimeBinding, ALibrarysDependencyPlantedInAFolderOnThePathNeverRuns)
+{
+    TemporaryFolder installed;
+    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
+    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
+    const char* pathBefore = std::getenv("PATH");
+    const std::string path = pathBefore ? pathBefore : "";
+
+    std::ostringstream errors;
+    SetEnvironment("PATH", planted.folder().string() + ";" + path);
+    {
+        ChimeBinding binding(Only({installed.path()}), errors);
+        binding.P_PlayWave(1);
+        EXPECT_FALSE(binding.IsBound());
+    }
+    SetEnvironment("PATH", path);
+    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
+}
+#endif
 
 TEST(ChimeBinding, TheSystemsFoldersAreSearchedOnlyByAbsolutePath)
 {
