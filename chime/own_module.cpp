@@ -35,7 +35,8 @@ struct OwnModuleRecorder {
         constexpr DWORD kFromAddressKeepingCount =
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
         HMODULE module = nullptr;
-        if (::GetModuleHandleExW(kFromAddressKeepingCount, reinterpret_cast<LPCWSTR>(&chime::ownModule), &module))
+        const auto insideThisModule = reinterpret_cast<LPCWSTR>(&chime::ownModule);
+        if (::GetModuleHandleExW(kFromAddressKeepingCount, insideThisModule, &module))
             chime::ownModule = module;
     }
 } ownModuleRecorder;

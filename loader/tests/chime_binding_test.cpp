@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Made absolute before any test changes the working folder.
+// Made absolute before any test changes the working folder: on Windows a
+// path without a drive takes the working folder's.
 const fs::path kFixtures = fs::absolute(FIXTURE_ROOT);
 const std::string kChimeFile = DynamicLibrary::PlatformFileName(kChimeLibraryName);
 
@@ -35,7 +36,8 @@ TEST(ChimeBinding, LoadsAtTheFirstSoundFromTheFirstFolderThatHasItAndKeepsTheBin
     TemporaryFolder empty;
     std::ostringstream errors;
     ChimeBinding binding(Only({empty.path(), kFixtures / "recording"}), errors);
-    EXPECT_FALSE(LoadedLibrary(ChimeIn("recording")).IsLoaded()) << "nothing is loaded before the first sound";
+    EXPECT_FALSE(LoadedLibrary(ChimeIn("recording")).IsLoaded())
+        << "nothing is loaded before the first sound";
 
     binding.P_PlayWave(1);
     const LoadedLibrary library(ChimeIn("recording"));
@@ -115,7 +117,8 @@ TEST(ChimeBinding, ALibrarysDependenciesAreFoundBesideIt)
 {
     TemporaryFolder installed;
     fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
-    fs::copy_file(kFixtures / "dependency" / DEPENDENCY_FILE_NAME, installed.path() / DEPENDENCY_FILE_NAME);
+    fs::copy_file(kFixtures / "dependency" / DEPENDENCY_FILE_NAME,
+                  installed.path() / DEPENDENCY_FILE_NAME);
 
     std::ostringstream errors;
     ChimeBinding binding(Only({installed.path()}), errors);
