@@ -7,9 +7,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fonts.h"
-#include "form1_events.h"
-#include "icon.h"
 
 namespace kakeru::bench {
 
@@ -42,16 +39,14 @@ unsigned X11KeyCodeOf(std::uint16_t gameKeyCode)
 
 Form1Session::ProgramSetUp::ProgramSetUp()
 {
-    QApplication::setWindowIcon(ProgramIcon());
-    InstallFontFallbacks();
+    SetUpApplication();
 }
 
 Form1Session::Form1Session(const std::filesystem::path& chimeFolder)
-    : elements_(form1_), chime_(OnlyIn(chimeFolder)), game_(elements_, chime_)
+    : chime_(OnlyIn(chimeFolder)), program_(chime_)
 {
-    ConnectGame(form1_, game_);
-    form1_.show();
-    if (!QTest::qWaitForWindowExposed(&form1_))
+    program_.Show();
+    if (!QTest::qWaitForWindowExposed(&program_.form1()))
         throw std::runtime_error("Form1 was never exposed");
 }
 
@@ -60,7 +55,7 @@ void Form1Session::PostKey(std::uint16_t gameKeyCode)
     const bool space = gameKeyCode == kSpaceKey;
     const int key = space ? Qt::Key_Space : Qt::Key_0 + (gameKeyCode - kDigit0Key);
     const QString text(QChar(static_cast<char16_t>(gameKeyCode)));
-    QCoreApplication::postEvent(&form1_, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+    QCoreApplication::postEvent(&program_.form1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
                                                        X11KeyCodeOf(gameKeyCode), gameKeyCode, 0, text));
 }
 

@@ -27,10 +27,7 @@
 #include "key_typing.h"
 #include "x_window.h"
 
-#include "Form1.h"
-#include "fonts.h"
-#include "form1_widgets.h"
-#include "game.h"
+#include "program.h"
 
 namespace {
 
@@ -41,11 +38,11 @@ struct Silence : kakeru::SoundPort {
 constexpr int kUsage = 2;
 constexpr int kMismatch = 1;
 
+/* The program's own assembly, never shown: its Load comes from here. */
 struct GameOnPaper {
     Silence sound;
-    kakeru::Form1 form;
-    kakeru::Form1Widgets elements{form};
-    kakeru::Game game{elements, sound};
+    kakeru::Program program{sound};
+    kakeru::Game& game = program.game();
 
     GameOnPaper() { game.Form1_Load(); }
 
@@ -65,7 +62,7 @@ struct GameOnPaper {
             game.Timer1_Timer();
     }
 
-    QImage client() { return form.centralWidget()->grab().toImage(); }
+    QImage client() { return program.form1().centralWidget()->grab().toImage(); }
 };
 
 QImage GrabWindow(const QString& window)
@@ -131,7 +128,7 @@ int main(int argc, char* argv[])
         return SpeakX(command, argv[2], argv[3]);
 
     QApplication application(argc, argv);
-    kakeru::InstallFontFallbacks();
+    kakeru::SetUpApplication();
     const QStringList args = QApplication::arguments();
     if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("answers"))
         return Answers(args[2].toInt(), args.size() == 4 ? args[3].toInt() : 0);

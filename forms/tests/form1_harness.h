@@ -1,16 +1,11 @@
 #pragma once
-// Form1 wired to the game exactly as the program wires it, with the sounds
-// only written down.
+// The program's own assembly, shown, with the sounds only written down.
 
 #include <QLabel>
 #include <QTest>
 #include <vector>
 
-#include "Form1.h"
-#include "fonts.h"
-#include "form1_events.h"
-#include "form1_widgets.h"
-#include "game.h"
+#include "program.h"
 
 struct SoundLog : kakeru::SoundPort {
     std::vector<std::int32_t> played;
@@ -19,15 +14,12 @@ struct SoundLog : kakeru::SoundPort {
 
 struct Form1Harness {
     SoundLog sound;
-    kakeru::Form1 form;
-    kakeru::Form1Widgets elements{form};
-    kakeru::Game game{elements, sound};
+    kakeru::Program program{sound};
+    kakeru::Form1& form = program.form1();
+    kakeru::Form1Widgets& elements = program.elements();
+    kakeru::Game& game = program.game();
 
-    Form1Harness()
-    {
-        kakeru::ConnectGame(form, game);
-        form.show();
-    }
+    Form1Harness() { program.Show(); }
 
     QLabel* label(kakeru::Label which) const { return form.label(which); }
     QString caption(kakeru::Label which) const { return label(which)->text(); }
@@ -49,9 +41,3 @@ struct Form1Harness {
             emit form.Timer1_Timer();
     }
 };
-
-inline void InstallFontsOnce()
-{
-    static const bool installed = (kakeru::InstallFontFallbacks(), true);
-    (void)installed;
-}
