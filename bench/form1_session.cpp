@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "chime_search.h"
 
 namespace kakeru::bench {
 
@@ -18,14 +19,6 @@ constexpr unsigned kX11DigitOneKeyCode = 10;
 constexpr unsigned kX11DigitZeroKeyCode = 19;
 /* Keeps RunUntil looking at its condition while nothing else happens. */
 constexpr int kHeartbeatMs = 20;
-
-ChimeSearchPlan OnlyIn(const std::filesystem::path& folder)
-{
-    ChimeSearchPlan plan;
-    plan.folders = {folder};
-    plan.systemLibraryPath = false;
-    return plan;
-}
 
 } // namespace
 
@@ -43,7 +36,7 @@ Form1Session::ProgramSetUp::ProgramSetUp()
 }
 
 Form1Session::Form1Session(const std::filesystem::path& chimeFolder)
-    : chime_(OnlyIn(chimeFolder)), program_(chime_)
+    : chime_(testing::OnlyIn({chimeFolder})), program_(chime_)
 {
     program_.Show();
     if (!QTest::qWaitForWindowExposed(&program_.form1()))

@@ -27,30 +27,24 @@
 #include "key_typing.h"
 #include "x_window.h"
 
+#include "answer_keys.h"
+#include "null_screen.h"
 #include "program.h"
 
 namespace {
-
-struct Silence : kakeru::SoundPort {
-    void P_PlayWave(std::int32_t) override {}
-};
 
 constexpr int kUsage = 2;
 constexpr int kMismatch = 1;
 
 /* The program's own assembly, never shown: its Load comes from here. */
 struct GameOnPaper {
-    Silence sound;
+    kakeru::testing::SilentSound sound;
     kakeru::Program program{sound};
     kakeru::Game& game = program.game();
 
     GameOnPaper() { game.Form1_Load(); }
 
-    void type(int number)
-    {
-        game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + number / 10));
-        game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + number % 10));
-    }
+    void type(int number) { kakeru::testing::TypeAnswer(game, number); }
 
     /* Plays a game answering the first `correct` questions right at once. */
     void playToResult(int correct)
@@ -78,7 +72,7 @@ int Answers(int count, int from)
         paper.type(paper.game.Variables().Product);
     for (int i = 0; i < count; ++i) {
         const int product = paper.game.Variables().Product;
-        std::printf("%d%d\n", product / 10, product % 10);
+        std::printf("%s\n", kakeru::testing::AnswerDigits(product).c_str());
         paper.type(product);
     }
     return 0;

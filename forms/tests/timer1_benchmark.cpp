@@ -7,20 +7,13 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "null_screen.h"
 #include "program.h"
-
-namespace {
-
-struct Silence : kakeru::SoundPort {
-    void P_PlayWave(std::int32_t) override {}
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    Silence sound;
+    kakeru::testing::SilentSound sound;
     kakeru::Program program(sound);
     kakeru::Form1& form = program.form1();
 
