@@ -7,8 +7,6 @@
 
 namespace kakeru::bench {
 
-inline constexpr const char* kProgramTitle = "モグタロウの　カケルドン";
-
 class Options {
 public:
     Options(int argc, char* argv[])

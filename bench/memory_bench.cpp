@@ -16,6 +16,7 @@
 #include "figure_report.h"
 #include "game_player.h"
 #include "process_memory.h"
+#include "window_caption.h"
 #include "x11_watch.h"
 
 using namespace kakeru::bench;
@@ -70,7 +71,7 @@ try {
     const Options options(argc, argv);
     const std::string program = options.Text("--program");
     const std::string floorProgram = options.Text("--floor");
-    const std::string title = options.Text("--title", kProgramTitle);
+    const std::string title = options.Text("--title", kakeru::kWindowCaption);
     const int runs = options.Number("--runs", 5);
     const int games = options.Number("--games", 10);
 

@@ -10,6 +10,7 @@
 #include "bench_options.h"
 #include "child_process.h"
 #include "figure_report.h"
+#include "window_caption.h"
 #include "x11_watch.h"
 
 using namespace kakeru::bench;
@@ -35,7 +36,7 @@ try {
     const Options options(argc, argv);
     const std::string program = options.Text("--program");
     const std::string floorProgram = options.Text("--floor");
-    const std::string title = options.Text("--title", kProgramTitle);
+    const std::string title = options.Text("--title", kakeru::kWindowCaption);
     const int runs = options.Number("--runs", 10);
 
     X11Watch watch;

@@ -11,6 +11,7 @@
 //                                     the window has handled the one before)
 //   kakeru_probe close WINDOW         asks the window to close, as a window
 //                                     manager's close box does
+//   kakeru_probe caption              prints the title KAKERU's window carries
 //
 // The expected screens are rendered here by the same windows and game,
 // so they match to the pixel on the same display.
@@ -30,6 +31,7 @@
 #include "answer_keys.h"
 #include "null_screen.h"
 #include "program.h"
+#include "window_caption.h"
 
 namespace {
 
@@ -116,6 +118,8 @@ int SpeakX(const std::string& command, const char* window, const char* rate)
 int main(int argc, char* argv[])
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && command == "caption")
+        return std::printf("%s\n", kakeru::kWindowCaption) > 0 ? 0 : kUsage;
     if (argc == 3 && command == "close")
         return SpeakX(command, argv[2], nullptr);
     if (argc == 4 && command == "type")
@@ -131,6 +135,6 @@ int main(int argc, char* argv[])
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
     std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | grab WINDOW FILE"
-                         " | type WINDOW RATE | close WINDOW\n");
+                         " | type WINDOW RATE | close WINDOW | caption\n");
     return kUsage;
 }

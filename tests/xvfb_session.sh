@@ -15,8 +15,6 @@
 # driver unless the test sets SDL_AUDIODRIVER otherwise before kakeru_start.
 # Set KAKERU_SCREENSHOTS to a folder to keep the pictures `shoot` takes.
 
-readonly kakeru_caption='モグタロウの　カケルドン'
-
 session_pids=()
 session_end() {
   local pid
@@ -61,8 +59,10 @@ kakeru_start() {
   (cd "$folder" && exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
+  local caption
+  caption=$("$probe" caption)
   window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
-             --name "^${kakeru_caption}\$" | head -1) || fail "no visible KAKERU window"
+             --name "^${caption}\$" | head -1) || fail "no visible KAKERU window"
   [ -n "$window" ] || fail "no visible KAKERU window"
   # There is no window manager to give it the focus.
   xdotool windowfocus --sync "$window"

@@ -214,6 +214,18 @@ TEST_F(ClockTest, ALevelChosenBetweenGamesHoldsForLaterGames)
     EXPECT_EQ(vars().QuestionLimit, 4);
 }
 
+TEST_F(ClockTest, AClickOnNoItemOfTheLevelMenuChangesNothing)
+{
+    Load();
+    LevelClick(LevelItem::LEVEL3);
+    form.log.clear();
+    LevelClick(static_cast<LevelItem>(3));
+    LevelClick(static_cast<LevelItem>(-1));
+    EXPECT_TRUE(form.log.empty());
+    EXPECT_TRUE(form.Checked(LevelItem::LEVEL3));
+    EXPECT_EQ(vars().QuestionLimit, 3);
+}
+
 TEST_F(ClockTest, TicksOutsideAGameChangeNothing)
 {
     Load();
