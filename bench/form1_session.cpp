@@ -8,15 +8,12 @@
 #include <QTimer>
 
 #include "chime_search.h"
+#include "key_mapping.h"
 
 namespace kakeru::bench {
 
 namespace {
 
-constexpr unsigned kX11SpaceKeyCode = 65;
-/* The top row 1 … 9, 0 is X key codes 10 … 19. */
-constexpr unsigned kX11DigitOneKeyCode = 10;
-constexpr unsigned kX11DigitZeroKeyCode = 19;
 /* Keeps RunUntil looking at its condition while nothing else happens. */
 constexpr int kHeartbeatMs = 20;
 
@@ -25,9 +22,9 @@ constexpr int kHeartbeatMs = 20;
 unsigned X11KeyCodeOf(std::uint16_t gameKeyCode)
 {
     if (gameKeyCode == kSpaceKey)
-        return kX11SpaceKeyCode;
+        return kXkbSpace;
     const unsigned digit = gameKeyCode - kDigit0Key;
-    return digit == 0 ? kX11DigitZeroKeyCode : kX11DigitOneKeyCode + digit - 1;
+    return digit == 0 ? kXkbDigit0 : kXkbDigit1 + digit - 1;
 }
 
 Form1Session::ProgramSetUp::ProgramSetUp()
