@@ -3,17 +3,12 @@
 
 #include <QLabel>
 #include <QTest>
-#include <vector>
 
+#include "fake_form1.h"
 #include "program.h"
 
-struct SoundLog : kakeru::SoundPort {
-    std::vector<std::int32_t> played;
-    void P_PlayWave(std::int32_t n) override { played.push_back(n); }
-};
-
 struct Form1Harness {
-    SoundLog sound;
+    kakeru::testing::FakeSound sound;
     kakeru::Program program{sound};
     kakeru::Form1& form = program.form1();
     kakeru::Form1Widgets& elements = program.elements();
