@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "window_caption.h"
+
 namespace kakeru::bench {
 
 class Options {
@@ -39,6 +41,22 @@ public:
 
 private:
     std::map<std::string, std::string> values_;
+};
+
+/* What the start-up and memory benchmarks start, turn about: KAKERU
+   (--program) and the floor (--floor), both found by the window title
+   (--title, KAKERU's caption unless given). */
+struct ProgramAndFloor {
+    explicit ProgramAndFloor(const Options& options)
+        : program(options.Text("--program")),
+          floor(options.Text("--floor")),
+          title(options.Text("--title", kWindowCaption))
+    {
+    }
+
+    std::string program;
+    std::string floor;
+    std::string title;
 };
 
 } // namespace kakeru::bench
