@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "chime_binding.h"
+#include "chime_search.h"
 #include "loader_test_support.h"
 
 namespace kakeru {
@@ -26,16 +27,11 @@ fs::path ChimeIn(const std::string& folder)
     return kFixtures / folder / kChimeFile;
 }
 
-ChimeSearchPlan Only(std::initializer_list<fs::path> folders)
-{
-    return ChimeSearchPlan{std::vector<fs::path>(folders), false};
-}
-
 TEST(ChimeBinding, LoadsAtTheFirstSoundFromTheFirstFolderThatHasItAndKeepsTheBinding)
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path(), kFixtures / "recording"}), errors);
+    ChimeBinding binding(testing::OnlyIn({empty.path(), kFixtures / "recording"}), errors);
     EXPECT_FALSE(LoadedLibrary(ChimeIn("recording")).IsLoaded())
         << "nothing is loaded before the first sound";
 
@@ -53,7 +49,7 @@ TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path()}), errors);
+    ChimeBinding binding(testing::OnlyIn({empty.path()}), errors);
     binding.P_PlayWave(1);
     const std::string message = errors.str();
     EXPECT_NE(message.find(kChimeFile), std::string::npos) << message;
@@ -69,7 +65,7 @@ TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 TEST(ChimeBinding, ALibraryWithoutTheEntryIsReportedOnceByNameAndFile)
 {
     std::ostringstream errors;
-    ChimeBinding binding(Only({kFixtures / "no_entry"}), errors);
+    ChimeBinding binding(testing::OnlyIn({kFixtures / "no_entry"}), errors);
     binding.P_PlayWave(1);
     binding.P_PlayWave(2);
     const std::string message = errors.str();
@@ -87,12 +83,12 @@ TEST(ChimeBinding, AFolderWithAJapaneseNameIsSearchedAndNamedInTheMessage)
     const fs::path folder = parent.path() / fs::path(name);
     fs::create_directory(folder);
     std::ostringstream errors;
-    ChimeBinding missing(Only({folder}), errors);
+    ChimeBinding missing(testing::OnlyIn({folder}), errors);
     missing.P_PlayWave(1);
     EXPECT_NE(errors.str().find(reinterpret_cast<const char*>(name)), std::string::npos) << errors.str();
 
     fs::copy_file(ChimeIn("recording"), folder / kChimeFile);
-    ChimeBinding binding(Only({folder}), errors);
+    ChimeBinding binding(testing::OnlyIn({folder}), errors);
     binding.P_PlayWave(1);
     EXPECT_TRUE(binding.IsBound()) << errors.str();
 }
@@ -121,7 +117,7 @@ TEST(ChimeBinding, ALibrarysDependenciesAreFoundBesideIt)
                   installed.path() / DEPENDENCY_FILE_NAME);
 
     std::ostringstream errors;
-    ChimeBinding binding(Only({installed.path()}), errors);
+    ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
     binding.P_PlayWave(1);
     ASSERT_TRUE(binding.IsBound()) << errors.str();
     binding.P_PlayWave(2);
@@ -141,7 +137,7 @@ TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
     std::ostringstream errors;
     {
         const InWorkingFolder inPlanted(planted.folder());
-        ChimeBinding binding(Only({installed.path()}), errors);
+        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
         binding.P_PlayWave(1);
         EXPECT_FALSE(binding.IsBound());
     }
@@ -164,7 +160,7 @@ TEST(ChimeBinding, ALibrarysDependencyPlantedInAFolderOnThePathNeverRuns)
     std::ostringstream errors;
     SetEnvironment("PATH", planted.folder().string() + ";" + path);
     {
-        ChimeBinding binding(Only({installed.path()}), errors);
+        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
         binding.P_PlayWave(1);
         EXPECT_FALSE(binding.IsBound());
     }
