@@ -16,6 +16,8 @@ TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
 TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
+# The Windows build of the rules and the loader, and wine to run its tests.
+TEST_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.

@@ -37,7 +37,7 @@ class Form2Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InstallFontsOnce(); }
+    void initTestCase() { kakeru::SetUpApplication(); }
 
     void iconIsTwoRedNinesOnWhite();
     void showsIconTitleVersionAndOk();

@@ -19,11 +19,11 @@
 #   shoot NAME                    keeps a screenshot in $KAKERU_SCREENSHOTS
 #   kakeru_closes_cleanly         closes the window as its close box does
 #
-# sway runs as nobody under root (see headless_sway.sh); the programs under
+# sway runs as nobody under root (see testing/headless_sway.sh); the programs under
 # test keep a runtime folder of their own.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb_session.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/headless_sway.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/headless_sway.sh"
 
 # Plugs in the keyboard of the session, which stays until the end; the first
 # keys of a keyboard would otherwise reach no window (see wl_keys).
@@ -39,6 +39,7 @@ session_begin() {
   kakeru=$1
   probe=$2
   wl_keys=$3
+  kakeru_caption=$("$probe" caption)
   work=$(mktemp -d)
   trap session_end EXIT
   # Another user's sway must be able to reach its own folder in here.

@@ -1,5 +1,6 @@
-# Sourced: starts a private headless sway, for the Wayland tests and the
-# benchmarks alike. Needs no screen, GPU or input device.
+# Sourced by every script that needs a Wayland compositor of its own: the
+# Wayland end-to-end tests, the benchmarks and their smoke test. Needs no
+# screen, GPU or input device.
 #
 #   headless_sway_start FOLDER LOG   starts sway with FOLDER (an empty folder
 #                                    of its own, mode 0700) as its runtime
