@@ -4,6 +4,7 @@
 
 #include "Form1.h"
 #include "chime_binding.h"
+#include "desktop_session.h"
 #include "fonts.h"
 #include "form1_events.h"
 #include "form1_widgets.h"
@@ -15,7 +16,11 @@
    SDL from taking them over. */
 int main(int argc, char* argv[])
 {
+    if (!kakeru::DesktopSessionNamed())
+        return kakeru::ReportNoDesktopSession();
+    kakeru::DesktopSessionGuard desktopSession;
     QApplication application(argc, argv);
+    desktopSession.Reached();
     QApplication::setApplicationName(QStringLiteral("カケルドン"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setWindowIcon(kakeru::ProgramIcon());

@@ -13,6 +13,8 @@ TEST_PACKAGES+=(libx11-dev libxtst-dev)
 TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
+# The end-to-end check that a Wayland display that is not there is reported.
+TEST_PACKAGES+=(qt6-wayland)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
