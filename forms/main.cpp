@@ -10,16 +10,18 @@
 #include "form1_widgets.h"
 #include "game.h"
 #include "icon.h"
+#include "toolkit_arguments.h"
 
 /* SIGINT and SIGTERM keep their default action and end the program at once,
    reported as ended by that signal: it holds nothing to save. libchime keeps
    SDL from taking them over. */
-int main(int argc, char* argv[])
+int main(int /*argc: the program takes no command line*/, char* argv[])
 {
     if (!kakeru::DesktopSessionNamed())
         return kakeru::ReportNoDesktopSession();
+    kakeru::ToolkitArguments toolkitArguments(argv[0]);
     kakeru::DesktopSessionGuard desktopSession;
-    QApplication application(argc, argv);
+    QApplication application(toolkitArguments.argc, toolkitArguments.argv);
     desktopSession.Reached();
     QApplication::setApplicationName(QStringLiteral("カケルドン"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
