@@ -25,6 +25,8 @@ int main(int /*argc: the program takes no command line*/, char* argv[])
     desktopSession.Reached();
     QApplication::setApplicationName(QStringLiteral("カケルドン"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    // Names the desktop entry of the window to a Wayland compositor.
+    QApplication::setDesktopFileName(QStringLiteral(KAKERU_APP_ID));
     QApplication::setWindowIcon(kakeru::ProgramIcon());
     kakeru::InstallFontFallbacks();
 
