@@ -10,7 +10,7 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-1
 # The end-to-end tests' probe: real key events and window messages.
 TEST_PACKAGES+=(libx11-dev libxtst-dev)
 # The install and Debian package checks.
-TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The end-to-end check that a Wayland display that is not there is reported.

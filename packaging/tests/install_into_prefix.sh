@@ -14,5 +14,5 @@ rm -rf "$prefix"
 
 expect_files "$prefix" "$@"
 [ -x "$prefix/bin/KAKERU" ] || fail "bin/KAKERU is not executable"
-expect_no_chime_link_and_no_run_path "$prefix/bin/KAKERU" "$prefix/lib/libchime.so"
+expect_no_chime_link_and_no_run_path "$prefix/bin/KAKERU" "$(find "$prefix/lib" -name libchime.so)"
 echo "installed into $prefix: $*"
