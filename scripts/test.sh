@@ -15,6 +15,8 @@ TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 TEST_PACKAGES+=(libxdamage-dev)
 # The end-to-end check that a Wayland display that is not there is reported.
 TEST_PACKAGES+=(qt6-wayland)
+# The about box as a screen reader meets it: the accessibility bus and a D-Bus client.
+TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # Leaks count as failures, undefined behaviour stops the program at once.
