@@ -9,10 +9,15 @@
 namespace kakeru {
 
 struct ToolkitArguments {
-    /* The name keeps naming the window to the desktop (the X11 window class). */
-    explicit ToolkitArguments(char* programName) : argv{programName, nullptr} {}
+    /* The name keeps naming the window to the desktop (the X11 window
+       class). A program started with no arguments at all has none. */
+    explicit ToolkitArguments(char* programName)
+        : argv{programName ? programName : ownName, nullptr}
+    {
+    }
 
     // QApplication keeps references to both for as long as it lives.
+    char ownName[7] = "KAKERU";
     int argc = 1;
     char* argv[2];
 };
