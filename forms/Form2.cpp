@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Form1.h"
 #include "fonts.h"
 #include "icon.h"
 #include "twips.h"
+#include "window_caption.h"
 
 namespace kakeru {
 
@@ -36,7 +36,7 @@ Form2::Form2(QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
     setAttribute(Qt::WA_DeleteOnClose); // the close box destroys; OK only hides
 
     QLabel* picture1 = MakeLabel("Picture1", QString(), kPicture1Geometry, this);

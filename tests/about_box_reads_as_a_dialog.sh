@@ -31,6 +31,6 @@ trap end_accessibility EXIT
 # desktop does.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 kakeru_start
-/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/at_spi_about_box.py" "$kakeru_caption" \
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/at_spi_about_box.py" "$("$probe" caption)" \
   || fail "the about box is not announced as a dialog (AT-SPI log: $(cat "$work/at-spi.log"))"
 kakeru_closes_cleanly

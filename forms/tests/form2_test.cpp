@@ -39,7 +39,7 @@ class Form2Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InstallFontsOnce(); }
+    void initTestCase() { kakeru::SetUpApplication(); }
 
     void iconIsTwoRedNinesOnWhite();
     void showsIconTitleVersionAndOk();

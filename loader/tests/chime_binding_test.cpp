@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "chime_binding.h"
+#include "chime_search.h"
 
 namespace kakeru {
 namespace {
@@ -32,11 +33,6 @@ int RecordedCalls(void* library)
     return calls ? calls() : -1;
 }
 
-ChimeSearchPlan Only(std::initializer_list<fs::path> folders)
-{
-    return ChimeSearchPlan{std::vector<fs::path>(folders), false};
-}
-
 class TemporaryFolder {
 public:
     TemporaryFolder()
@@ -55,7 +51,7 @@ TEST(ChimeBinding, LoadsAtTheFirstSoundFromTheFirstFolderThatHasItAndKeepsTheBin
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path(), kFixtures / "recording"}), errors);
+    ChimeBinding binding(testing::OnlyIn({empty.path(), kFixtures / "recording"}), errors);
     EXPECT_EQ(LoadedRecordingChime(), nullptr) << "nothing is loaded before the first sound";
 
     binding.P_PlayWave(1);
@@ -74,7 +70,7 @@ TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path()}), errors);
+    ChimeBinding binding(testing::OnlyIn({empty.path()}), errors);
     binding.P_PlayWave(1);
     const std::string message = errors.str();
     EXPECT_NE(message.find("libchime.so"), std::string::npos) << message;
@@ -90,7 +86,7 @@ TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 TEST(ChimeBinding, ALibraryWithoutTheEntryIsReportedOnceByNameAndFile)
 {
     std::ostringstream errors;
-    ChimeBinding binding(Only({kFixtures / "no_entry"}), errors);
+    ChimeBinding binding(testing::OnlyIn({kFixtures / "no_entry"}), errors);
     binding.P_PlayWave(1);
     binding.P_PlayWave(2);
     const std::string message = errors.str();

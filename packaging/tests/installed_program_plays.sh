@@ -6,6 +6,7 @@
 # Usage: installed_program_plays.sh PROGRAM LIBRARY DESKTOP_ENTRY
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/xvfb.sh"
 
 program=$(realpath "$1")
 installed_chime=$(realpath "$2")
@@ -33,16 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number down.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp -ac \
-  3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  grep -q '^[0-9]' "$work/display" && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start "$work" || fail "no X server for the check"
 
 # Run from an unrelated folder, so that only the program's own location leads to its library.
 mkdir "$work/cwd"

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answer_keys.h"
 #include "play_session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -105,11 +106,13 @@ private:
 
     std::string TypeTwoDigits(int answer)
     {
-        std::string broken = PressDigit(answer / 10);
-        return broken.empty() ? PressDigit(answer % 10) : broken;
+        for (std::uint16_t key : testing::AnswerKeys(answer))
+            if (std::string broken = Press(key); !broken.empty())
+                return broken;
+        return "";
     }
 
-    std::string PressDigit(int digit) { return Press(static_cast<std::uint16_t>(kDigit0Key + digit)); }
+    std::string PressDigit(int digit) { return Press(testing::DigitKey(digit)); }
 
     std::string Press(std::uint16_t keyCode)
     {
