@@ -12,6 +12,8 @@ void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("カケルドン"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    // Names the window's desktop entry to a Wayland compositor (its app id).
+    QApplication::setDesktopFileName(QStringLiteral(KAKERU_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
     InstallFontFallbacks();
 }

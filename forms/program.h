@@ -11,7 +11,8 @@
 namespace kakeru {
 
 /* What the program sets up once, before it builds a window: its name and
-   version, its icon, and the stand-ins for the Japanese faces. Needs the
+   version, its desktop entry, its icon, and the stand-ins for the Japanese
+   faces. Needs the
    QApplication. */
 void SetUpApplication();
 

@@ -29,6 +29,8 @@ void ProgramTest::setUpNamesTheProgramAndGivesItsIconAndFaces()
     kakeru::SetUpApplication();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("カケルドン"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.00"));
+    // The installed desktop entry is io.github.kakeru.KAKERU.desktop.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.kakeru.KAKERU"));
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),

@@ -179,13 +179,19 @@ TEST(ChimeBinding, TheSystemsFoldersAreSearchedOnlyByAbsolutePath)
         EXPECT_TRUE(folder.is_absolute()) << folder;
 }
 
-TEST(ChimeBinding, TheProgramLooksInItsOwnFolderThenInLibBesideIt)
+TEST(ChimeBinding, TheProgramLooksInItsOwnFolderThenInItsPrivateLibraryFolderThenInLibBesideIt)
 {
     const ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram();
     const fs::path programFolder = kFixtures; // where this test program is built
-    ASSERT_EQ(plan.folders.size(), 2u);
+    const fs::path installRoot = programFolder.parent_path();
+    ASSERT_EQ(plan.folders.size(), 3u);
     EXPECT_EQ(plan.folders[0], programFolder);
-    EXPECT_EQ(plan.folders[1], (programFolder / ".." / "lib").lexically_normal());
+    // As installed: /usr/games/KAKERU and /usr/lib/<multiarch>/kakeru/libchime.so.
+    EXPECT_EQ(plan.folders[1], installRoot / PRIVATE_LIBDIR);
+    EXPECT_EQ(fs::path(PRIVATE_LIBDIR).filename(), "kakeru");
+    EXPECT_EQ(plan.folders[2], installRoot / "lib");
+    for (const fs::path& folder : plan.folders)
+        EXPECT_TRUE(folder.is_absolute()) << folder;
     EXPECT_TRUE(plan.systemLibraryPath);
 }
 
