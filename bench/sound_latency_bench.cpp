@@ -94,7 +94,7 @@ void PlayOneGame(X11Watch& x11, const std::string& source, const std::string& pr
                  const std::vector<pid_t>& servers, Figure& latency, IdleFigures& idle)
 {
     ChildProcess kakeru({program});
-    const auto painted = x11.WaitForPaint(kProgramTitle, kWaitLimit);
+    const auto painted = x11.WaitForPaint(kakeru::kWindowCaption, kWaitLimit);
     if (!painted)
         throw std::runtime_error("KAKERU's window did not show");
     x11.Focus(painted->window);

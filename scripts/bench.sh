@@ -2,14 +2,19 @@
 # Builds KAKERU and its benchmarks in Release (installing what is missing)
 # and runs every benchmark, one line per figure:
 #   name  median  unit  (min–max, runs)  [ratio × floor]  [target ...]
-# Needs no display and no sound card: it starts its own X server, and a
-# private PipeWire for the sound heard through a real server.
-#   --quick   fewer runs and games (about 5 minutes in place of 17)
+# Needs no display and no sound card: it starts its own X server, its own
+# Wayland compositor, and a private PipeWire for the sound heard through a
+# real server.
+#   --quick   fewer runs and games (about 6 minutes in place of 20)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$KAKERU_ROOT/testing/xvfb.sh"
+source "$KAKERU_ROOT/testing/headless_sway.sh"
 
 BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
 BENCH_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
+# Native Wayland: a headless compositor and Qt's Wayland plugin.
+BENCH_PACKAGES+=(sway qt6-wayland)
 
 startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000 server_games=3
 if [ "${1:-}" = "--quick" ]; then
@@ -27,24 +32,20 @@ bin="$build/bin" tools="$build/bench"
 
 scratch=$(mktemp -d)
 xvfb_pid=
+sway_pid=
 load_pid=
-source "$KAKERU_ROOT/tests/pipewire_session.sh"
+source "$KAKERU_ROOT/testing/pipewire_session.sh"
 cleanup() {
   pipewire_end
   [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
+  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# -noreset: without it Xvfb forgets its keyboard layout whenever the last
-# client leaves, which happens between two starts of the program.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$scratch/display")"
+xvfb_start "$scratch"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
@@ -66,6 +67,14 @@ for via in posted x11; do
   "$tools/kakeru_key_bench" --library-folder "$bin" --presses "$presses" --via "$via"
 done
 "$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load"
+
+# The same program natively on Wayland, on a headless sway of its own (run
+# as nobody under root, so it must be let through to its folder).
+chmod 711 "$scratch"
+mkdir -m 700 "$scratch/sway"
+headless_sway_start "$scratch/sway" "$scratch/sway.log"
+QT_QPA_PLATFORM=wayland "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
+  --floor "$tools/kakeru_floor" --runs "$startup_runs" --memory-runs "$memory_runs"
 
 # Through a real sound server, as on a desktop: key to sound with the device
 # still open (answers 1.2 s apart) and after it was closed (2.5 s apart),

@@ -16,7 +16,7 @@
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/xvfb_session.sh"
-source "$here/pipewire_session.sh"
+source "$here/../testing/pipewire_session.sh"
 
 readonly heard_sounds=$3 sounds=$4 driver=$5
 # A stream left running is corked or gone this long after its sound.

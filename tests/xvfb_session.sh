@@ -15,7 +15,7 @@
 # driver unless the test sets SDL_AUDIODRIVER otherwise before kakeru_start.
 # Set KAKERU_SCREENSHOTS to a folder to keep the pictures `shoot` takes.
 
-readonly kakeru_caption='モグタロウの　カケルドン'
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/xvfb.sh"
 
 session_pids=()
 session_end() {
@@ -36,14 +36,10 @@ session_begin() {
   probe=$2
   work=$(mktemp -d)
   trap session_end EXIT
-  # -noreset: Xvfb would otherwise reset its keyboard layout between clients.
-  # -displayfd: the server picks a free display, so tests may run side by side.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
-  session_pids+=($!)
-  local _
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(cat "$work/display")"
+  local started=0
+  xvfb_start "$work" 800x600x24 || started=$?
+  session_pids+=($xvfb_pid)
+  [ $started -eq 0 ] || fail "no X server for the test"
   # The window is found by its Japanese title. Under a C locale Qt writes
   # WM_NAME as plain STRING and xdotool no longer matches it; C.UTF-8 is
   # always there on Debian, whatever locale the machine was set up with.
@@ -61,8 +57,10 @@ kakeru_start() {
   (cd "$folder" && exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
+  local caption
+  caption=$("$probe" caption)
   window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
-             --name "^${kakeru_caption}\$" | head -1) || fail "no visible KAKERU window"
+             --name "^${caption}\$" | head -1) || fail "no visible KAKERU window"
   [ -n "$window" ] || fail "no visible KAKERU window"
   # There is no window manager to give it the focus.
   xdotool windowfocus --sync "$window"

@@ -1,6 +1,6 @@
-# Sourced by the tests that hear KAKERU through a real sound server: a
-# private PipeWire session of its own, as on a desktop, with a null sink as
-# the default sink. Nothing outside the session's own runtime folder is
+# Sourced by the tests and benchmarks that hear KAKERU through a real sound
+# server: a private PipeWire session of its own, as on a desktop, with a
+# null sink as the default sink. Nothing outside the session's own runtime folder is
 # touched, so tests that each start one may run side by side.
 #
 #   pipewire_begin FOLDER      starts the session with its runtime folder in
