@@ -143,12 +143,12 @@ sink_record() {
     --latency-msec=20 --raw "$1" 2>>"$(pipewire_log parec)" &
   record_pid=$!
   pipewire_pids+=($record_pid)
-  # The recording runs once its stream reads from the monitor.
-  until_within $pipewire_start_seconds recording_runs || pipewire_fail "the recording did not start"
+  # The recording runs once the monitor's samples, silence included, come in.
+  until_within $pipewire_start_seconds recording_runs "$1" || pipewire_fail "the recording did not start"
 }
 
 recording_runs() {
-  pactl list short source-outputs | grep -q .
+  kill -0 "$record_pid" && [ -s "$1" ]
 }
 
 sink_record_stop() {
