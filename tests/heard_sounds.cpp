@@ -192,13 +192,20 @@ std::vector<std::size_t> Dropouts(const Samples& recording, const Found& found, 
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
+        // Where the block before it was, if it is there: a tone matches
+        // itself a period away too, and the place must not wander off.
+        const auto matchAt = [&](std::ptrdiff_t lag) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
+            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > recording.size())
+                return 0.0;
+            return Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
+        };
+        if (matchAt(shift) >= kBlockMatch)
+            continue;
         double best = 0;
         std::ptrdiff_t bestShift = shift;
         for (std::ptrdiff_t lag = shift - kLargestShift; lag <= shift + kLargestShift; ++lag) {
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
-            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > recording.size())
-                continue;
-            const double match = Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
+            const double match = matchAt(lag);
             if (match > best) {
                 best = match;
                 bestShift = lag;
