@@ -35,11 +35,12 @@ using Samples = std::vector<float>;
 
 constexpr int kSampleRate = 11025;
 constexpr int kOnlyDropouts = 3;
-/* 80 ms: long enough that a sound's start matches nowhere inside either
-   sound, short enough that a short gap soon after the start still leaves
-   most of it to match. */
-constexpr std::size_t kStartSamples = kSampleRate * 80 / 1000;
-constexpr double kStartMatch = 0.85;
+/* 150 ms: long enough to hold the second note of the right-answer sound,
+   so that its start is placed exactly and matches nowhere inside either
+   sound. The bar is low enough that a short gap in it still leaves a
+   match, and far above what the other sound or silence reaches. */
+constexpr std::size_t kStartSamples = kSampleRate * 150 / 1000;
+constexpr double kStartMatch = 0.6;
 /* Two sounds never start closer together than this in a game. */
 constexpr std::size_t kFewestSamplesApart = kSampleRate / 10;
 /* A dropout shows as a stretch of the recording unlike the sound there. */
