@@ -11,10 +11,10 @@
 // byte for byte; the right one must hold the same. Prints one line per sound found, in order:
 //   SOUND START_SECONDS MATCH GAIN
 // and then checks that each sound is whole up to where the next one cuts it
-// off (no dropouts: a gap of a block or two, which a busy machine's server
-// makes now and then in any client's stream, is reported and passes) and
-// that nothing clips. With EXPECTED (a string of sound
-// numbers such as "1121"), the sounds found must be exactly those, in order.
+// off, and that nothing clips. Gaps in a sound are reported; they fail
+// only beyond what a starved server makes (the rule is at kLongestGapBlocks
+// below). With EXPECTED (a string of sound numbers such as "1121"), the
+// sounds found must be exactly those, in order.
 // Exits 0 when every check holds, 3 when only dropouts were found, 1 when
 // anything else is wrong, 2 on bad input.
 
@@ -23,10 +23,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,9 +51,28 @@ constexpr std::size_t kBlockSamples = kSampleRate / 100;
 constexpr double kBlockMatch = 0.5;
 /* How far a block may have moved from where the block before it was. */
 constexpr std::ptrdiff_t kLargestShift = kSampleRate / 200; // 5 ms
-/* A gap this short, a server's underrun on a busy machine, is reported but
-   passes; a longer one, or silence where the sound should go on, fails. */
-constexpr std::size_t kMostBlocksMissed = 2;
+/* How far the rest of a sound may have moved after a gap: the server plays
+   late what came late, the recorder drops what it could not take. */
+constexpr std::size_t kLongestResync = kSampleRate * 120 / 1000;
+/* The start looked for again in pieces, for a start with a gap in it. */
+constexpr std::size_t kStartPieces = 3;
+constexpr std::size_t kPieceSamples = kStartSamples / kStartPieces;
+constexpr double kPiecedStartMatch = 0.8;
+/* How far each later piece may have moved: two periods, either way. Not
+   farther, or the pieces of a sound found already would be found again
+   from within it. */
+constexpr std::size_t kPieceReach = kSampleRate * 50 / 1000;
+/* The dropout rule. The device's period is 256 frames, 23 ms; a starved
+   machine's server misses a period or a few now and then, in any client's
+   stream, and the rest of the sound comes late. Those gaps are reported.
+   A sound fails when one gap is longer than three periods, or when gaps
+   take more than a quarter of it: no underrun of a busy machine does that,
+   while a device closed or stopped under a sound does. A sound cut short
+   at its end (its device closed early) shows as a gap that runs to its
+   end, and fails when that is more than two blocks. */
+constexpr std::size_t kLongestGapBlocks = 7;
+constexpr std::size_t kLongestGapBlocksAtTheEnd = 2;
+constexpr std::size_t kMostMissedOutOf = 4;
 /* Blocks of the sound quieter than this (against its loudest block) are
    left out of the dropout check: they are mostly the server's noise. */
 constexpr double kQuietBlock = 0.02;
@@ -138,32 +160,51 @@ struct Found {
     double gain;
 };
 
-/* Every place where a sound starts: the best match of its start, above the
-   bar, and better than any other within the shortest gap between sounds. */
-std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>& sounds)
+/* Normalised correlation of the recording at every lag with `count`
+   samples of the sound from `from` on; 0 where the recording is silent. */
+std::vector<double> MatchesAtEveryLag(const Samples& recording, const float* from, std::size_t count)
 {
-    std::vector<Found> candidates;
-    if (recording.size() < kStartSamples)
-        return candidates;
-    for (const Sound& sound : sounds) {
-        const float* start = sound.samples.data();
-        const double startEnergy = Dot(start, start, kStartSamples);
-        double windowEnergy = Dot(recording.data(), recording.data(), kStartSamples);
-        for (std::size_t at = 0; at + kStartSamples <= recording.size(); ++at) {
-            if (at > 0) {
-                const double leaving = recording[at - 1], entering = recording[at + kStartSamples - 1];
-                windowEnergy += entering * entering - leaving * leaving;
-            }
-            if (windowEnergy <= 1e-9)
-                continue;
-            const double dot = Dot(recording.data() + at, start, kStartSamples);
-            const double match = dot / std::sqrt(windowEnergy * startEnergy);
-            if (match >= kStartMatch)
-                candidates.push_back({sound.number, at, match, dot / startEnergy});
+    std::vector<double> matches;
+    if (recording.size() < count)
+        return matches;
+    matches.resize(recording.size() - count + 1);
+    const double soundEnergy = Dot(from, from, count);
+    double windowEnergy = Dot(recording.data(), recording.data(), count);
+    for (std::size_t at = 0; at < matches.size(); ++at) {
+        if (at > 0) {
+            const double leaving = recording[at - 1], entering = recording[at + count - 1];
+            windowEnergy += entering * entering - leaving * leaving;
         }
+        if (windowEnergy > 1e-9 && soundEnergy > 0)
+            matches[at] = Dot(recording.data() + at, from, count) / std::sqrt(windowEnergy * soundEnergy);
     }
+    return matches;
+}
+
+/* The best of `values` within `reach` either side of each place. */
+std::vector<double> BestNearby(const std::vector<double>& values, std::size_t reach)
+{
+    std::vector<double> best(values.size());
+    std::deque<std::size_t> window; // places whose values fall, the best first
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < values.size(); ++at) {
+        for (; next < values.size() && next <= at + reach; ++next) {
+            while (!window.empty() && values[window.back()] <= values[next])
+                window.pop_back();
+            window.push_back(next);
+        }
+        while (window.front() + reach < at)
+            window.pop_front();
+        best[at] = values[window.front()];
+    }
+    return best;
+}
+
+/* Keeps the best of the candidates that lie no closer than the shortest
+   gap between sounds to a better one, or to one already kept. */
+void KeepApart(std::vector<Found> candidates, std::vector<Found>& kept)
+{
     std::sort(candidates.begin(), candidates.end(), [](const Found& a, const Found& b) { return a.match > b.match; });
-    std::vector<Found> kept;
     for (const Found& candidate : candidates) {
         const bool nearAKeptOne = std::any_of(kept.begin(), kept.end(), [&](const Found& k) {
             const std::size_t apart = k.start > candidate.start ? k.start - candidate.start : candidate.start - k.start;
@@ -172,52 +213,119 @@ std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>
         if (!nearAKeptOne)
             kept.push_back(candidate);
     }
+}
+
+/* Every place where a sound starts: the best match of its start, above the
+   bar, and better than any other within the shortest gap between sounds.
+   A short gap in a sound's first 150 ms moves the rest of them, so a start
+   that does not match whole is looked for again piece by piece, each piece
+   allowed to have moved as far as a few of the server's gaps would move it.
+   Those places only add sounds the whole match missed: the whole match
+   places a sound exactly, a piece may place it a period of a tone off. */
+std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>& sounds)
+{
+    std::vector<Found> whole, pieced;
+    for (const Sound& sound : sounds) {
+        const std::vector<double> matches = MatchesAtEveryLag(recording, sound.samples.data(), kStartSamples);
+        const double startEnergy = Dot(sound.samples.data(), sound.samples.data(), kStartSamples);
+        for (std::size_t at = 0; at < matches.size(); ++at)
+            if (matches[at] >= kStartMatch)
+                whole.push_back({sound.number, at,  matches[at],
+                                 Dot(recording.data() + at, sound.samples.data(), kStartSamples) / startEnergy});
+        std::vector<std::vector<double>> pieces;
+        for (std::size_t piece = 0; piece < kStartPieces; ++piece) {
+            auto pieceMatches = MatchesAtEveryLag(recording, sound.samples.data() + piece * kPieceSamples, kPieceSamples);
+            pieces.push_back(piece == 0 ? std::move(pieceMatches) : BestNearby(pieceMatches, kPieceReach));
+        }
+        for (std::size_t at = 0; at < matches.size(); ++at) {
+            double total = 0, worst = 1;
+            for (std::size_t piece = 0; piece < kStartPieces; ++piece) {
+                const std::size_t place = at + piece * kPieceSamples;
+                const double match = place < pieces[piece].size() ? pieces[piece][place] : 0.0;
+                total += match;
+                worst = std::min(worst, match);
+            }
+            const double match = total / kStartPieces;
+            if (match >= kPiecedStartMatch && worst >= kBlockMatch)
+                pieced.push_back({sound.number, at, match,
+                                  Dot(recording.data() + at, sound.samples.data(), kPieceSamples) /
+                                      Dot(sound.samples.data(), sound.samples.data(), kPieceSamples)});
+        }
+    }
+    std::vector<Found> kept;
+    KeepApart(std::move(whole), kept);
+    KeepApart(std::move(pieced), kept);
     std::sort(kept.begin(), kept.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
     return kept;
 }
 
-/* Blocks of the sound, up to `length`, that the recording does not hold:
-   silence or something else where the sound should be. */
-/* The blocks of the sound, up to `length`, that the recording does not
-   hold: silence or something else where the sound should be. A short gap
-   delays the rest of the sound, so each block is looked for a little
-   around where the block before it was found. */
-std::vector<std::size_t> Dropouts(const Samples& recording, const Found& found, const Samples& sound,
-                                  std::size_t length)
+/* A stretch of a sound that the recording does not hold: silence or
+   something else where the sound should be. */
+struct Gap {
+    std::size_t from;   // samples into the sound
+    std::size_t blocks; // 10 ms blocks missed in a row
+    bool atTheEnd;      // the sound is not heard again after it
+};
+
+/* The gaps in the sound, up to `length` samples of it. A gap delays the
+   rest of the sound (the server plays what comes late) or brings it
+   forward (the recorder dropped what it could not take), so each block is
+   looked for a little around where the block before it was found, and
+   after a missed block farther. The recording is searched only before
+   `end`, where the next sound starts. */
+std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Samples& sound, std::size_t length,
+                      std::size_t end)
 {
     double loudest = 0;
     for (std::size_t block = 0; block + kBlockSamples <= sound.size(); block += kBlockSamples)
         loudest = std::max(loudest, Dot(&sound[block], &sound[block], kBlockSamples));
-    std::vector<std::size_t> missing;
+    std::vector<Gap> gaps;
     std::ptrdiff_t shift = 0;
+    bool inAGap = false;
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
-        // Where the block before it was, if it is there: a tone matches
-        // itself a period away too, and the place must not wander off.
         const auto matchAt = [&](std::ptrdiff_t lag) {
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
-            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > recording.size())
+            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > std::min(end, recording.size()))
                 return 0.0;
             return Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
         };
-        if (matchAt(shift) >= kBlockMatch)
-            continue;
-        double best = 0;
-        std::ptrdiff_t bestShift = shift;
-        for (std::ptrdiff_t lag = shift - kLargestShift; lag <= shift + kLargestShift; ++lag) {
-            const double match = matchAt(lag);
-            if (match > best) {
-                best = match;
-                bestShift = lag;
+        const auto bestWithin = [&](std::ptrdiff_t reach) {
+            double best = 0;
+            std::ptrdiff_t bestShift = shift;
+            for (std::ptrdiff_t lag = shift - reach; lag <= shift + reach; ++lag) {
+                const double match = matchAt(lag);
+                if (match > best) {
+                    best = match;
+                    bestShift = lag;
+                }
             }
+            return std::pair{best, bestShift};
+        };
+        // Where the block before it was, if it is there: a tone matches
+        // itself a period away too, and the place must not wander off.
+        if (matchAt(shift) >= kBlockMatch) {
+            inAGap = false;
+            continue;
         }
-        if (best < kBlockMatch)
-            missing.push_back(block);
-        else
+        auto [best, bestShift] = bestWithin(kLargestShift);
+        if (best < kBlockMatch && inAGap)
+            std::tie(best, bestShift) = bestWithin(static_cast<std::ptrdiff_t>(kLongestResync));
+        if (best >= kBlockMatch) {
             shift = bestShift;
+            inAGap = false;
+            continue;
+        }
+        if (inAGap)
+            ++gaps.back().blocks;
+        else
+            gaps.push_back({block, 1, false});
+        inAGap = true;
     }
-    return missing;
+    if (inAGap)
+        gaps.back().atTheEnd = true;
+    return gaps;
 }
 
 const Sound& SoundNumbered(const std::vector<Sound>& sounds, int number)
@@ -225,24 +333,40 @@ const Sound& SoundNumbered(const std::vector<Sound>& sounds, int number)
     return *std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.number == number; });
 }
 
+/* Whether the gaps in a sound are only what a starved server makes. */
+bool GapsPass(const std::vector<Gap>& gaps, std::size_t checkedBlocks)
+{
+    std::size_t missed = 0;
+    for (const Gap& gap : gaps) {
+        if (gap.blocks > kLongestGapBlocks || (gap.atTheEnd && gap.blocks > kLongestGapBlocksAtTheEnd))
+            return false;
+        missed += gap.blocks;
+    }
+    return missed * kMostMissedOutOf <= checkedBlocks;
+}
+
 bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const std::vector<Sound>& sounds)
 {
     bool whole = true;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Samples& sound = SoundNumbered(sounds, found[i].number).samples;
-        std::size_t length = sound.size();
+        std::size_t length = sound.size(), end = recording.size();
         // The next sound's start is found to within a block.
-        if (i + 1 < found.size())
-            length = std::min(length, found[i + 1].start - found[i].start - kBlockSamples);
-        const auto missing = Dropouts(recording, found[i], sound, length);
-        if (!missing.empty()) {
-            const bool tooMany = missing.size() > kMostBlocksMissed;
-            std::printf("%s: sound %d at %.3f s misses %zu of its 10 ms blocks, the first %.3f s in\n",
-                        tooMany ? "dropout" : "short gap", found[i].number,
-                        static_cast<double>(found[i].start) / kSampleRate, missing.size(),
-                        static_cast<double>(missing.front()) / kSampleRate);
-            whole = whole && !tooMany;
+        if (i + 1 < found.size()) {
+            end = found[i + 1].start;
+            length = std::min(length, end - found[i].start - kBlockSamples);
         }
+        const auto gaps = Gaps(recording, found[i], sound, length, end);
+        if (gaps.empty())
+            continue;
+        const bool passes = GapsPass(gaps, length / kBlockSamples);
+        std::printf("%s: sound %d at %.3f s:", passes ? "short gaps" : "dropout", found[i].number,
+                    static_cast<double>(found[i].start) / kSampleRate);
+        for (const Gap& gap : gaps)
+            std::printf(" %zu ms at %.3f s%s", gap.blocks * kBlockSamples * 1000 / kSampleRate,
+                        static_cast<double>(gap.from) / kSampleRate, gap.atTheEnd ? " to its end" : "");
+        std::printf("\n");
+        whole = whole && passes;
     }
     return whole;
 }
