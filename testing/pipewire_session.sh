@@ -14,6 +14,10 @@
 #   pipewire_kill              kills the server processes, as a crash would
 #   pipewire_restart           starts them again, with the sink
 #   sink_remove                unloads the null sink
+#   session_manager_hold       stops wireplumber (SIGSTOP), so that a new
+#                              stream is not linked to the sink, as when a
+#                              busy machine's session manager falls behind
+#   session_manager_release    lets it go on (SIGCONT)
 #   pipewire_end               stops all of it, by PID (also done at exit
 #                              when the caller's EXIT trap calls it)
 #   sink_record FILE           records the sink's monitor into FILE: raw
@@ -32,6 +36,11 @@
 readonly sink_name=kakeru_test_sink
 readonly monitor_rate=11025
 readonly pipewire_start_seconds=20
+# The recorder takes the monitor's samples in fragments this long. A busy
+# machine may leave it unscheduled for a while, and the server drops what
+# does not fit: a longer fragment leaves it more time, and the recording is
+# read only once it has ended.
+readonly record_latency_ms=100
 
 pipewire_pids=()
 pipewire_server_pids=()
@@ -134,13 +143,21 @@ sink_remove() {
   until_within $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
 }
 
+session_manager_hold() {
+  kill -STOP "${pipewire_server_pids[1]}"
+}
+
+session_manager_release() {
+  kill -CONT "${pipewire_server_pids[1]}"
+}
+
 not() {
   ! "$@"
 }
 
 sink_record() {
   parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
-    --latency-msec=20 --raw "$1" 2>>"$(pipewire_log parec)" &
+    --latency-msec=$record_latency_ms --raw "$1" 2>>"$(pipewire_log parec)" &
   record_pid=$!
   pipewire_pids+=($record_pid)
   # The recording runs once the monitor's samples, silence included, come in.
@@ -191,6 +208,8 @@ server_ticks() {
 pipewire_end() {
   sink_record_stop
   local pid
+  # A server held stopped would not end on the signal.
+  for pid in "${pipewire_pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
   for pid in "${pipewire_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pipewire_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pipewire_pids=()

@@ -12,7 +12,7 @@
 //   SOUND START_SECONDS MATCH GAIN
 // and then checks that each sound is whole up to where the next one cuts it
 // off, and that nothing clips. Gaps in a sound are reported; they fail
-// only beyond what a starved server makes (the rule is at kLongestGapBlocks
+// only beyond what a starved server makes (the rule is at kLongestGap
 // below). With EXPECTED (a string of sound numbers such as "1121"), the
 // sounds found must be exactly those, in order.
 // Exits 0 when every check holds, 3 when only dropouts were found, 1 when
@@ -54,6 +54,7 @@ constexpr std::ptrdiff_t kLargestShift = kSampleRate / 200; // 5 ms
 /* How far the rest of a sound may have moved after a gap: the server plays
    late what came late, the recorder drops what it could not take. */
 constexpr std::size_t kLongestResync = kSampleRate * 120 / 1000;
+constexpr double kResyncMatch = 0.8;
 /* The start looked for again in pieces, for a start with a gap in it. */
 constexpr std::size_t kStartPieces = 3;
 constexpr std::size_t kPieceSamples = kStartSamples / kStartPieces;
@@ -64,18 +65,22 @@ constexpr double kPiecedStartMatch = 0.8;
 constexpr std::size_t kPieceReach = kSampleRate * 50 / 1000;
 /* The dropout rule. The device's period is 256 frames, 23 ms; a starved
    machine's server misses a period or a few now and then, in any client's
-   stream, and the rest of the sound comes late. Those gaps are reported.
-   A sound fails when one gap is longer than three periods, or when gaps
-   take more than a quarter of it: no underrun of a busy machine does that,
-   while a device closed or stopped under a sound does. A sound cut short
-   at its end (its device closed early) shows as a gap that runs to its
-   end, and fails when that is more than two blocks. */
-constexpr std::size_t kLongestGapBlocks = 7;
-constexpr std::size_t kLongestGapBlocksAtTheEnd = 2;
+   stream, and plays the rest late, and a starved recorder loses a few
+   milliseconds. Those gaps are reported and pass. A sound fails when one
+   gap is longer than three periods, or when its gaps add up to more than
+   a quarter of it: no underrun of a busy machine does that, while a device
+   stopped under a sound does. A sound cut short at its end (its device
+   closed early) or silence slipped in before the sound that cuts it off
+   shows as a gap that runs to its end, and fails when that is longer than
+   two blocks. Under load here (two busy loops on the test's two cores,
+   another test beside it) gaps of one block, 10 ms, were seen, never
+   longer. */
+constexpr std::size_t kLongestGap = kSampleRate * 70 / 1000;
+constexpr std::size_t kLongestGapAtTheEnd = 2 * kBlockSamples;
 constexpr std::size_t kMostMissedOutOf = 4;
 /* Blocks of the sound quieter than this (against its loudest block) are
    left out of the dropout check: they are mostly the server's noise. */
-constexpr double kQuietBlock = 0.02;
+constexpr double kQuietBlock = 0.005;
 /* The sink mixes in float: anything at or beyond full scale clips at the card. */
 constexpr float kClipLevel = 1.0f;
 constexpr std::size_t kChannels = 2;
@@ -262,9 +267,10 @@ std::vector<Found> FindStarts(const Samples& recording, const std::vector<Sound>
 /* A stretch of a sound that the recording does not hold: silence or
    something else where the sound should be. */
 struct Gap {
-    std::size_t from;   // samples into the sound
-    std::size_t blocks; // 10 ms blocks missed in a row
-    bool atTheEnd;      // the sound is not heard again after it
+    std::size_t from;    // samples into the sound
+    std::size_t samples; // how long: the blocks missed in a row, or, if
+                         // longer, how far the rest of the sound moved
+    bool atTheEnd;       // the sound is not heard again after it
 };
 
 /* The gaps in the sound, up to `length` samples of it. A gap delays the
@@ -281,13 +287,17 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
         loudest = std::max(loudest, Dot(&sound[block], &sound[block], kBlockSamples));
     std::vector<Gap> gaps;
     std::ptrdiff_t shift = 0;
+    std::ptrdiff_t heardUpTo = static_cast<std::ptrdiff_t>(found.start); // the end of the last block found
     bool inAGap = false;
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
         const auto matchAt = [&](std::ptrdiff_t lag) {
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
-            if (at < 0 || static_cast<std::size_t>(at) + kBlockSamples > std::min(end, recording.size()))
+            // Never back into what an earlier block was found in: a tone
+            // is found again a period away, and silence must stay a gap.
+            if (at < 0 || at < heardUpTo - kLargestShift ||
+                static_cast<std::size_t>(at) + kBlockSamples > std::min(end, recording.size()))
                 return 0.0;
             return Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
         };
@@ -303,24 +313,42 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
             }
             return std::pair{best, bestShift};
         };
+        // After a gap, the nearest place where the block is clearly there:
+        // a tone matches itself a period away too, and the best of those
+        // would make the gap look longer than it is.
+        const auto nearestWithin = [&](std::ptrdiff_t reach) {
+            for (std::ptrdiff_t distance = 0; distance <= reach; ++distance)
+                for (const std::ptrdiff_t lag : {shift + distance, shift - distance})
+                    if (const double match = matchAt(lag); match >= kResyncMatch)
+                        return std::pair{match, lag};
+            return std::pair{0.0, shift};
+        };
         // Where the block before it was, if it is there: a tone matches
         // itself a period away too, and the place must not wander off.
-        if (matchAt(shift) >= kBlockMatch) {
+        const auto heard = [&] {
+            heardUpTo = static_cast<std::ptrdiff_t>(found.start + block + kBlockSamples) + shift;
             inAGap = false;
+        };
+        if (matchAt(shift) >= kBlockMatch) {
+            heard();
             continue;
         }
         auto [best, bestShift] = bestWithin(kLargestShift);
         if (best < kBlockMatch && inAGap)
-            std::tie(best, bestShift) = bestWithin(static_cast<std::ptrdiff_t>(kLongestResync));
+            std::tie(best, bestShift) = nearestWithin(static_cast<std::ptrdiff_t>(kLongestResync));
         if (best >= kBlockMatch) {
+            if (inAGap) {
+                const auto moved = static_cast<std::size_t>(std::abs(bestShift - shift));
+                gaps.back().samples = std::max(gaps.back().samples, moved);
+            }
             shift = bestShift;
-            inAGap = false;
+            heard();
             continue;
         }
         if (inAGap)
-            ++gaps.back().blocks;
+            gaps.back().samples += kBlockSamples;
         else
-            gaps.push_back({block, 1, false});
+            gaps.push_back({block, kBlockSamples, false});
         inAGap = true;
     }
     if (inAGap)
@@ -334,15 +362,15 @@ const Sound& SoundNumbered(const std::vector<Sound>& sounds, int number)
 }
 
 /* Whether the gaps in a sound are only what a starved server makes. */
-bool GapsPass(const std::vector<Gap>& gaps, std::size_t checkedBlocks)
+bool GapsPass(const std::vector<Gap>& gaps, std::size_t checkedSamples)
 {
     std::size_t missed = 0;
     for (const Gap& gap : gaps) {
-        if (gap.blocks > kLongestGapBlocks || (gap.atTheEnd && gap.blocks > kLongestGapBlocksAtTheEnd))
+        if (gap.samples > kLongestGap || (gap.atTheEnd && gap.samples > kLongestGapAtTheEnd))
             return false;
-        missed += gap.blocks;
+        missed += gap.samples;
     }
-    return missed * kMostMissedOutOf <= checkedBlocks;
+    return missed * kMostMissedOutOf <= checkedSamples;
 }
 
 bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const std::vector<Sound>& sounds)
@@ -359,11 +387,11 @@ bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const
         const auto gaps = Gaps(recording, found[i], sound, length, end);
         if (gaps.empty())
             continue;
-        const bool passes = GapsPass(gaps, length / kBlockSamples);
+        const bool passes = GapsPass(gaps, length);
         std::printf("%s: sound %d at %.3f s:", passes ? "short gaps" : "dropout", found[i].number,
                     static_cast<double>(found[i].start) / kSampleRate);
         for (const Gap& gap : gaps)
-            std::printf(" %zu ms at %.3f s%s", gap.blocks * kBlockSamples * 1000 / kSampleRate,
+            std::printf(" %zu ms at %.3f s%s", gap.samples * 1000 / kSampleRate,
                         static_cast<double>(gap.from) / kSampleRate, gap.atTheEnd ? " to its end" : "");
         std::printf("\n");
         whole = whole && passes;

@@ -14,13 +14,17 @@
 #                   all but at most the first (its device still belonged to
 #                   the server that died)
 #     sink_removed  the sink is taken away while a sound plays
+#     slow_link     the session manager stalls for 2.5 s while the device
+#                   opens, so its stream starts late: the answer that comes
+#                   last before it goes on, and those after, are heard
+# Set KAKERU_RECORDINGS to a folder to keep the recordings.
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/xvfb_session.sh"
 source "$here/../testing/pipewire_session.sh"
 
 readonly heard_sounds=$3 sounds=$4 driver=$5 fault=$6
-readonly answered=10
+readonly answered=30
 # Generous: a window that keeps up answers a key in a few milliseconds.
 readonly prompt_ms=1000
 
@@ -53,25 +57,65 @@ answer() {
   done
 }
 
-# heard_after PATTERN COUNT: answers COUNT questions while recording the
-# sink, and checks that the sounds heard match PATTERN. On a loaded machine
-# the first moments of a stream, just opened, are sometimes lost, so the
-# patterns let one sound go unfound; the order of the sounds is checked
-# strictly by sounds_through_pipewire.sh.
+# answering_while COMMAND...: runs COMMAND (a server start, which may take
+# seconds on a busy machine) while the next questions are answered right, a
+# second apart, so that none of them times out meanwhile and the answers
+# stay in step with the game.
+answering_while() {
+  local progress=$work/answered_meanwhile stop=$work/stop_answering
+  rm -f "$stop"
+  echo "$question $slowest_ms" >"$progress"
+  (
+    local i=$question typing ms slowest=$slowest_ms
+    until [ -e "$stop" ]; do
+      typing=$(kakeru_type 0 "${answers[$i]}") || exit 1
+      ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
+      [ "$ms" -le $slowest ] || slowest=$ms
+      i=$((i + 1))
+      echo "$i $slowest" >"$progress"
+      sleep 1
+    done
+  ) &
+  local answering=$!
+  "$@"
+  touch "$stop"
+  wait $answering || { kakeru_runs || fail "KAKERU ended while the server started"; fail "the window stopped answering keys while the server started"; }
+  read -r question slowest_ms <"$progress"
+}
+
+# heard_after PATTERN COUNT [COMMAND...]: answers COUNT questions while
+# recording the sink; the sounds heard must match PATTERN, which is checked
+# once the game is over (check_what_was_heard): searching a recording takes
+# seconds in a sanitized build, and a question would time out meanwhile.
+# COMMAND, if given, runs once the recording runs, before the answers.
+# On a loaded machine the first moments of a stream, just opened, are
+# sometimes lost, so the patterns let one sound go unfound; the order of
+# the sounds is checked strictly by sounds_through_pipewire.sh.
+recordings=()
 heard_after() {
-  local recording=$work/sink$question.raw heard
+  local recording=$work/sink$question.raw
   sink_record "$recording"
+  "${@:3}"
   answer "$2"
   sink_record_stop
-  # Only which sounds came through counts here: a stream's first moments
-  # on a server just started may be cut short.
-  local status=0
-  heard=$("$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav") || status=$?
-  # 3: dropouts only.
-  [ $status -le 1 ] || [ $status -eq 3 ] || fail "the recording could not be read: $(tail -n 3 "$(pipewire_log parec)" 2>/dev/null)"
-  heard=$(sed -n 's/^heard .*: *//p' <<<"$heard")
-  echo "$driver $fault: heard '$heard' for $2 right answers"
-  [[ $heard =~ ^$1$ ]] || fail "heard '$heard' for $2 right answers, not $1"
+  [ -n "${KAKERU_RECORDINGS:-}" ] && cp "$recording" "$KAKERU_RECORDINGS/${driver}_${fault}_$question.raw"
+  recordings+=("$1 $2 $recording")
+}
+
+check_what_was_heard() {
+  local pattern count recording heard status entry
+  for entry in "${recordings[@]}"; do
+    read -r pattern count recording <<<"$entry"
+    # Only which sounds came through counts here: a stream's first moments
+    # on a server just started may be cut short.
+    status=0
+    heard=$("$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav") || status=$?
+    # 3: dropouts only.
+    [ $status -le 1 ] || [ $status -eq 3 ] || fail "the recording could not be read: $(tail -n 3 "$(pipewire_log parec)" 2>/dev/null)"
+    heard=$(sed -n 's/^heard .*: *//p' <<<"$heard")
+    echo "$driver $fault: heard '$heard' for $count right answers"
+    [[ $heard =~ ^$pattern$ ]] || fail "heard '$heard' for $count right answers, not $pattern"
+  done
 }
 
 kakeru_start
@@ -80,14 +124,19 @@ kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
 case $fault in
   no_server)
     answer 3
-    pipewire_servers_start
+    answering_while pipewire_servers_start
     heard_after '1{2,3}' 3 ;;
   server_killed)
     heard_after '1{2,3}' 3
     pipewire_kill
     answer 2
-    pipewire_restart
+    answering_while pipewire_restart
     heard_after '1{2,3}' 3 ;;
+  slow_link)
+    # The device closes after a quiet and opens for the next sound.
+    heard_after '1{2,3}' 3
+    sleep 2
+    heard_after '1{2,5}' 5 hold_for 3.5 ;;
   sink_removed)
     answer 2
     kakeru_type 0 "${answers[$question]}" >/dev/null
@@ -100,6 +149,7 @@ echo "$driver $fault: the slowest key took $slowest_ms ms"
 [ "$slowest_ms" -lt $prompt_ms ] || fail "a key took $slowest_ms ms to be answered"
 
 waits_for "result:$question" 60 || fail "no result screen with $question correct answers"
+check_what_was_heard
 kakeru_type 0 " " >/dev/null
 waits_for title 10 || fail "Space on the result screen did not lead back to the title"
 kakeru_closes_cleanly

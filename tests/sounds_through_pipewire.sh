@@ -3,9 +3,14 @@
 # private PipeWire session, as on a desktop, and records what reaches the
 # sink. The recording must hold the right-answer sound for each right answer
 # and the wrong-answer sound for each wrong answer and the time-out, in the
-# order played, whole up to where the next sound cuts it off, with no
-# dropouts and no clipping. Some answers come while the sound before still
-# plays, and one after a long quiet, when the device has been closed.
+# order played, whole up to where the next sound cuts it off, and with no
+# clipping. The short gaps a starved server makes on a busy machine are
+# reported; a gap longer than three device periods (70 ms), gaps over a
+# quarter of a sound, or more than 20 ms missing at a sound's end (cut short
+# by an early close, or silence slipped in before the sound that cuts it
+# off) fail, as does a sound missing or out of place (kakeru_heard_sounds
+# holds the rule). Some answers come while the sound before still plays, and
+# one after a long quiet, when the device has been closed.
 #
 # Then, on the result screen: the stream stops within a few seconds (corked
 # or gone), and KAKERU uses no CPU at all for 10 s.
@@ -39,6 +44,20 @@ readonly plan=(
   "12.9 R" "14.1 W" "15.3 R" "16.5 W" "17.7 R" "18.9 R" "20.1 W" "21.3 R"
   "22.5 R" "23.7 W" "24.9 R" "26.1 R" "27.0 W"
 )
+
+# thread_cpu_ns PID: "TID NAME NANOSECONDS" for each thread, its time on a CPU.
+thread_cpu_ns() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(tr ' ' _ <"$task/comm") $(cut -d' ' -f1 "$task/schedstat")"
+  done
+}
+
+# threads_woken BEFORE AFTER: the threads whose time grew, and by how much.
+threads_woken() {
+  join <(sort <<<"$1") <(sort <<<"$2") |
+    awk '$5 != $3 { printf "  thread %s (%s) ran %.3f ms\n", $1, $2, ($5 - $3) / 1e6 }'
+}
 
 kakeru_start
 waits_for title 10 || fail "the title screen did not show"
@@ -95,10 +114,14 @@ until [ "$(stream_state)" != running ]; do
   sleep 0.1
 done
 echo "the stream is $(stream_state) on the result screen"
+threads_before=$(thread_cpu_ns "$kakeru_pid")
 before=$(process_ticks "$kakeru_pid") server_before=$(server_ticks)
 sleep $idle_seconds
 used=$(($(process_ticks "$kakeru_pid") - before)) server_used=$(($(server_ticks) - server_before))
 echo "on the result screen KAKERU used $used CPU ticks in $idle_seconds s, the server $server_used"
+# Which of KAKERU's threads woke, to the nanosecond: a tick is counted when
+# the process' total crosses one, so even a short wake-up can show as one.
+threads_woken "$threads_before" "$(thread_cpu_ns "$kakeru_pid")"
 [ "$(stream_state)" != running ] || fail "a stream runs again on the result screen: $(sink_inputs)"
 [ "$used" -eq 0 ] || fail "KAKERU used $used CPU ticks in $idle_seconds s on the result screen"
 
