@@ -118,6 +118,14 @@ check_what_was_heard() {
   done
 }
 
+# hold_for SECONDS: holds the session manager, and lets it go on after
+# SECONDS while the test goes on.
+hold_for() {
+  session_manager_hold
+  (sleep "$1" && session_manager_release) &
+  pipewire_pids+=($!)
+}
+
 kakeru_start
 waits_for title 10 || fail "the title screen did not show"
 kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
