@@ -16,8 +16,12 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -noreset -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
+# A deadline that only a hung server misses, however busy the machine.
+deadline=$((SECONDS + 30))
+until [ -s "$scratch/display" ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=":$(cat "$scratch/display")" SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

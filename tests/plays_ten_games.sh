@@ -19,7 +19,7 @@ readonly growth_limit_kib=256
 
 session_begin "$1" "$2"
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 
 rss=()
 asked=0
@@ -39,11 +39,11 @@ for game in $(seq $games); do
 
   kakeru_type 0 " " >/dev/null || fail "game $game: the window did not answer the Space"
   typing=$(kakeru_type $keys_per_second "$keys") || fail "game $game: $typing"
-  waits_for "result:$right" 10 || fail "game $game: the result does not show $right correct answers"
+  waits_for "result:$right" 60 || fail "game $game: the result does not show $right correct answers"
   rss+=("$(kakeru_rss_kib)")
   echo "game $game: $right of $answers_per_game right, RSS ${rss[-1]} KiB; $typing"
   kakeru_type 0 " " >/dev/null
-  waits_for title 10 || fail "game $game: Space on the result screen did not lead back to the title"
+  waits_for title 30 || fail "game $game: Space on the result screen did not lead back to the title"
 done
 
 echo "RSS in KiB at the end of each game: ${rss[*]}"

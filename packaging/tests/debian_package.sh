@@ -38,7 +38,11 @@ for file in "$@"; do
   expected+=("usr/$file")
 done
 expect_files "$extracted" "${expected[@]}"
-# The listing records what dpkg will own: files belong to root.
-! dpkg-deb -c "$package" | grep -v ' root/root ' | grep -q . || fail "a file in the package is not owned by root"
+# The listing records what dpkg will own: files belong to root. It is taken
+# whole first: a pipe into `grep -q` under pipefail can fail when grep stops
+# early, and the `!` would then let a file of another owner pass.
+listing=$(dpkg-deb -c "$package")
+not_root=$(grep -v ' root/root ' <<<"$listing" || true)
+[ -z "$not_root" ] || fail "files in the package not owned by root: $not_root"
 expect_no_chime_link_and_no_run_path "$extracted/usr/bin/KAKERU" "$extracted/usr/lib/libchime.so"
 echo "$(basename "$package") holds the expected files and dependencies"

@@ -35,9 +35,12 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp -ac \
   3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 200); do
-  grep -q '^[0-9]' "$work/display" && break
+# Each wait here is for a deadline that only a hung program misses, however
+# busy the machine.
+deadline=$((SECONDS + 30))
+until grep -q '^[0-9]' "$work/display"; do
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display within 30 s"
   sleep 0.1
 done
 export DISPLAY=:$(head -n 1 "$work/display")
@@ -51,8 +54,10 @@ mkdir "$work/cwd"
 ) >"$work/program.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) \
+# Taken whole: `| head -n 1` could cut xdotool off and fail the pipe.
+windows=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program_pid") \
   || fail "the installed KAKERU showed no window: $(cat "$work/program.log")"
+window=${windows%%$'\n'*}
 # The window's class instance is what ties it to its menu entry on the desktop.
 window_class=$(xprop -id "$window" WM_CLASS)
 [[ $window_class == *"= \"$desktop_id\","* ]] \
@@ -64,12 +69,15 @@ xdotool key --delay 100 space 5 6
 mapped_chime() {
   { grep -o '/[^ ]*libchime[^ ]*' "/proc/$program_pid/maps" || true; } | sort -u
 }
+# Whether anything but silence reached the sound file. wc reads all that tr
+# gives, so no end of the pipe is cut short.
 sound_played() {
-  [ -n "$(tr -d '\0' <"$work/sound.raw" 2>/dev/null | head -c 1)" ]
+  [ "$(tr -d '\0' 2>/dev/null <"$work/sound.raw" | wc -c)" -gt 0 ]
 }
-for _ in $(seq 100); do
-  [ -n "$(mapped_chime)" ] && sound_played && break
+deadline=$((SECONDS + 30))
+until [ -n "$(mapped_chime)" ] && sound_played; do
   kill -0 "$program_pid" 2>/dev/null || fail "KAKERU ended: $(cat "$work/program.log")"
+  [ $SECONDS -lt $deadline ] || break
   sleep 0.1
 done
 
