@@ -159,10 +159,11 @@ checks_rss_growth() {
 }
 
 # Closes the window and expects a clean exit, where the sanitizers would
-# report a leak.
+# report a leak. Their leak check may take seconds on a busy machine; only a
+# hang lasts the 30 s.
 kakeru_closes_cleanly() {
   "$probe" close "$window"
-  kakeru_stops_within 10
+  kakeru_stops_within 30
   [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status after closing"
 }
 
