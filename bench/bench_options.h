@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace kakeru::bench {
+#include "window_caption.h"
 
-inline constexpr const char* kProgramTitle = "モグタロウの　カケルドン";
+namespace kakeru::bench {
 
 class Options {
 public:
@@ -41,6 +41,22 @@ public:
 
 private:
     std::map<std::string, std::string> values_;
+};
+
+/* What the start-up and memory benchmarks start, turn about: KAKERU
+   (--program) and the floor (--floor), both found by the window title
+   (--title, KAKERU's caption unless given). */
+struct ProgramAndFloor {
+    explicit ProgramAndFloor(const Options& options)
+        : program(options.Text("--program")),
+          floor(options.Text("--floor")),
+          title(options.Text("--title", kWindowCaption))
+    {
+    }
+
+    std::string program;
+    std::string floor;
+    std::string title;
 };
 
 } // namespace kakeru::bench

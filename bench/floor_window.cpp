@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include "window_caption.h"
+
 namespace {
 constexpr int kClientWidth = 301;
 constexpr int kClientHeight = 106;
@@ -16,7 +18,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8("モグタロウの　カケルドン"));
+    window.setWindowTitle(QString::fromUtf8(kakeru::kWindowCaption));
     window.menuBar()->addMenu(QString::fromUtf8("レベル"))->addAction(QStringLiteral("LEVEL1"));
     window.setCentralWidget(new QLabel(QStringLiteral("floor")));
     window.centralWidget()->setFixedSize(kClientWidth, kClientHeight);

@@ -7,51 +7,36 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fonts.h"
-#include "form1_events.h"
-#include "icon.h"
+#include "chime_search.h"
+#include "key_mapping.h"
 
 namespace kakeru::bench {
 
 namespace {
 
-constexpr unsigned kX11SpaceKeyCode = 65;
-/* The top row 1 … 9, 0 is X key codes 10 … 19. */
-constexpr unsigned kX11DigitOneKeyCode = 10;
-constexpr unsigned kX11DigitZeroKeyCode = 19;
 /* Keeps RunUntil looking at its condition while nothing else happens. */
 constexpr int kHeartbeatMs = 20;
-
-ChimeSearchPlan OnlyIn(const std::filesystem::path& folder)
-{
-    ChimeSearchPlan plan;
-    plan.folders = {folder};
-    plan.systemLibraryPath = false;
-    return plan;
-}
 
 } // namespace
 
 unsigned X11KeyCodeOf(std::uint16_t gameKeyCode)
 {
     if (gameKeyCode == kSpaceKey)
-        return kX11SpaceKeyCode;
+        return kXkbSpace;
     const unsigned digit = gameKeyCode - kDigit0Key;
-    return digit == 0 ? kX11DigitZeroKeyCode : kX11DigitOneKeyCode + digit - 1;
+    return digit == 0 ? kXkbDigit0 : kXkbDigit1 + digit - 1;
 }
 
 Form1Session::ProgramSetUp::ProgramSetUp()
 {
-    QApplication::setWindowIcon(ProgramIcon());
-    InstallFontFallbacks();
+    SetUpApplication();
 }
 
 Form1Session::Form1Session(const std::filesystem::path& chimeFolder)
-    : elements_(form1_), chime_(OnlyIn(chimeFolder)), game_(elements_, chime_)
+    : chime_(testing::OnlyIn({chimeFolder})), program_(chime_)
 {
-    ConnectGame(form1_, game_);
-    form1_.show();
-    if (!QTest::qWaitForWindowExposed(&form1_))
+    program_.Show();
+    if (!QTest::qWaitForWindowExposed(&program_.form1()))
         throw std::runtime_error("Form1 was never exposed");
 }
 
@@ -60,7 +45,7 @@ void Form1Session::PostKey(std::uint16_t gameKeyCode)
     const bool space = gameKeyCode == kSpaceKey;
     const int key = space ? Qt::Key_Space : Qt::Key_0 + (gameKeyCode - kDigit0Key);
     const QString text(QChar(static_cast<char16_t>(gameKeyCode)));
-    QCoreApplication::postEvent(&form1_, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+    QCoreApplication::postEvent(&program_.form1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
                                                        X11KeyCodeOf(gameKeyCode), gameKeyCode, 0, text));
 }
 

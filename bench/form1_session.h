@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "Form1.h"
 #include "chime_binding.h"
-#include "form1_widgets.h"
-#include "game.h"
+#include "program.h"
 
 namespace kakeru::bench {
 
@@ -20,8 +18,8 @@ public:
     /* Needs a QApplication. Returns once Form1 is shown and exposed. */
     explicit Form1Session(const std::filesystem::path& chimeFolder);
 
-    Form1& form() { return form1_; }
-    const GameVariables& variables() const { return game_.Variables(); }
+    Form1& form() { return program_.form1(); }
+    const GameVariables& variables() const { return program_.game().Variables(); }
 
     /* A key press as the X11 platform reports it, posted to Form1 as the
        event loop would get it from the server. */
@@ -36,10 +34,8 @@ private:
     };
 
     ProgramSetUp setUp_;
-    Form1 form1_;
-    Form1Widgets elements_;
     ChimeBinding chime_;
-    Game game_;
+    Program program_;
 };
 
 /* The X key code of the main keyboard's key for a game key code (X11 keycodes

@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "answer_keys.h"
+
 namespace kakeru::bench {
 
 namespace {
@@ -16,8 +18,6 @@ constexpr auto kLastAnswerBefore = 29s;
 constexpr auto kResultShownAfter = 30500ms;
 constexpr auto kGameTick = std::chrono::milliseconds(kTickMilliseconds);
 constexpr int kAnswersPerWrongOne = 3;
-constexpr std::int32_t kAnswerBase = 10;
-constexpr std::int32_t kTypeableAnswers = kAnswerBase * kAnswerBase; // 0 … 99
 
 std::string KeySymbolName(std::uint16_t gameKeyCode)
 {
@@ -25,8 +25,6 @@ std::string KeySymbolName(std::uint16_t gameKeyCode)
         return "space";
     return std::string(1, static_cast<char>(gameKeyCode)); // "0" … "9"
 }
-
-std::uint16_t DigitKey(std::int32_t digit) { return static_cast<std::uint16_t>(kDigit0Key + digit); }
 
 } // namespace
 
@@ -44,9 +42,9 @@ void GamePlayer::Press(std::uint16_t gameKeyCode)
 
 void GamePlayer::AnswerCurrentQuestion(bool right)
 {
-    const std::int32_t answer = right ? mirror_.Product() : (mirror_.Product() + 1) % kTypeableAnswers;
-    Press(DigitKey(answer / kAnswerBase));
-    Press(DigitKey(answer % kAnswerBase));
+    const std::int32_t answer = right ? mirror_.Product() : testing::WrongAnswerTo(mirror_.Product());
+    for (std::uint16_t key : testing::AnswerKeys(answer))
+        Press(key);
 }
 
 void GamePlayer::PlayOneGame()

@@ -3,6 +3,7 @@
 // question. The press is either posted to Form1 as the X11 platform would
 // deliver it (--via posted) or sent through the X server (--via x11).
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "answer_keys.h"
 #include "bench_options.h"
 #include "figure_report.h"
 #include "form1_session.h"
@@ -26,8 +28,6 @@ namespace {
 
 constexpr auto kWaitLimit = 2s;
 constexpr auto kBetweenAnswers = 3ms;
-constexpr std::int32_t kAnswerBase = 10;
-constexpr std::int32_t kTypeableAnswers = kAnswerBase * kAnswerBase; // 0 … 99
 constexpr int kAnswersPerWrongOne = 3;
 
 /* Notes when each watched label starts to paint. */
@@ -102,8 +102,9 @@ private:
     {
         EnsurePlaying();
         const std::int32_t product = session_.variables().Product;
-        const std::int32_t answer = ++answers_ % kAnswersPerWrongOne ? product : (product + 1) % kTypeableAnswers;
-        Press(static_cast<std::uint16_t>(kDigit0Key + answer / kAnswerBase));
+        const std::int32_t answer = ++answers_ % kAnswersPerWrongOne ? product : testing::WrongAnswerTo(product);
+        const std::array<std::uint16_t, 2> keys = testing::AnswerKeys(answer);
+        Press(keys[0]);
         if (!session_.RunUntil([&] { return session_.variables().FirstKey != 0 ||
                                             session_.variables().Phase != kPlayingPhase; }, kWaitLimit))
             throw std::runtime_error("the first digit never arrived");
@@ -117,7 +118,7 @@ private:
         const QString answerBefore = shownAnswer->text();
         paints_.Clear();
         const Clock::time_point pressedAt = Clock::now();
-        Press(static_cast<std::uint16_t>(kDigit0Key + answer % kAnswerBase));
+        Press(keys[1]);
         Require(session_.RunUntil([&] { return session_.variables().FirstKey == 0; }, kWaitLimit),
                 "the answer to be judged");
         const bool questionChanged = question->text() != questionBefore;

@@ -68,9 +68,7 @@ struct MemoryFigures {
 int main(int argc, char* argv[])
 try {
     const Options options(argc, argv);
-    const std::string program = options.Text("--program");
-    const std::string floorProgram = options.Text("--floor");
-    const std::string title = options.Text("--title", kProgramTitle);
+    const ProgramAndFloor programs(options);
     const int runs = options.Number("--runs", 5);
     const int games = options.Number("--games", 10);
 
@@ -78,15 +76,15 @@ try {
     MemoryFigures floor("memory.floor.start");
     MemoryFigures start("memory.kakeru.start");
     for (int run = 0; run < runs; ++run) {
-        start.Add(SettledMemory(watch, program, title));
-        floor.Add(SettledMemory(watch, floorProgram, title));
+        start.Add(SettledMemory(watch, programs.program, programs.title));
+        floor.Add(SettledMemory(watch, programs.floor, programs.title));
     }
     Print(floor.resident);
     Print(floor.proportional);
     Print(start.resident, "≤ 1.1 × floor", &floor.resident);
     Print(start.proportional);
 
-    StartedProgram played = Start(watch, program, title);
+    StartedProgram played = Start(watch, programs.program, programs.title);
     GamePlayer player(watch, played.window);
     MemoryFigures firstGame("memory.kakeru.game1");
     MemoryFigures lastGame("memory.kakeru.game" + std::to_string(games));

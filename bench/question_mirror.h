@@ -4,9 +4,8 @@
 // come from an unseeded generator and are the same in every run.
 
 #include <cstdint>
-#include <string_view>
-
 #include "game.h"
+#include "null_screen.h"
 
 namespace kakeru::bench {
 
@@ -20,18 +19,8 @@ public:
     std::int32_t Phase() const { return game_.Variables().Phase; }
 
 private:
-    struct NoScreen : Form1Elements {
-        void SetCaption(Label, std::string_view) override {}
-        void SetVisible(Label, bool) override {}
-        void SetTimer1Interval(std::int32_t) override {}
-        void SetChecked(LevelItem, bool) override {}
-    };
-    struct NoSound : SoundPort {
-        void P_PlayWave(std::int32_t) override {}
-    };
-
-    NoScreen screen_;
-    NoSound sound_;
+    testing::NullScreen screen_;
+    testing::SilentSound sound_;
     Game game_;
 };
 

@@ -3,6 +3,7 @@
 # that no longer runs shows up among the tests. The figures are not judged.
 #   smoke_test.sh TOOLS_DIR PROGRAM_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/xvfb.sh"
 tools=$1 bin=$2
 
 scratch=$(mktemp -d)
@@ -14,15 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-# A deadline that only a hung server misses, however busy the machine.
-deadline=$((SECONDS + 30))
-until [ -s "$scratch/display" ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$scratch/display")" SDL_AUDIODRIVER=dummy
+xvfb_start "$scratch"
+export SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM

@@ -18,6 +18,7 @@
 #include "bench_options.h"
 #include "child_process.h"
 #include "chime_binding.h"
+#include "chime_search.h"
 #include "figure_report.h"
 
 using namespace kakeru::bench;
@@ -31,14 +32,6 @@ constexpr int kLaterCalls = 100;
 constexpr auto kBetweenLaterCalls = 10ms;
 constexpr double kMicrosecondsPerMillisecond = 1000;
 constexpr double kMillisecondsPerSecond = 1000;
-
-kakeru::ChimeSearchPlan OnlyIn(const fs::path& folder)
-{
-    kakeru::ChimeSearchPlan plan;
-    plan.folders = {folder};
-    plan.systemLibraryPath = false;
-    return plan;
-}
 
 double MillisecondsOf(void (*action)(kakeru::ChimeBinding&), kakeru::ChimeBinding& binding)
 {
@@ -59,7 +52,7 @@ void RequireBound(const kakeru::ChimeBinding& binding)
 /* In a fresh process: the first call, then later ones. Writes one number per line. */
 void MeasureCalls(const fs::path& folder, std::ostream& out)
 {
-    kakeru::ChimeBinding binding(OnlyIn(folder));
+    kakeru::ChimeBinding binding(kakeru::testing::OnlyIn({folder}));
     out << MillisecondsOf(PlayCorrect, binding) << '\n';
     RequireBound(binding);
     for (int call = 0; call < kLaterCalls; ++call) {
@@ -78,7 +71,7 @@ void MeasureFirstCallParts(const fs::path& folder, std::ostream& out)
     if (!preloaded.OpenFile(folder / kakeru::DynamicLibrary::PlatformFileName(kakeru::kChimeLibraryName)))
         throw std::runtime_error(preloaded.LastError());
     out << MillisecondsBetween(before, Clock::now()) << '\n';
-    kakeru::ChimeBinding binding(OnlyIn(folder));
+    kakeru::ChimeBinding binding(kakeru::testing::OnlyIn({folder}));
     out << MillisecondsOf(PlayCorrect, binding) << '\n';
     RequireBound(binding);
 }
@@ -87,7 +80,7 @@ void MeasureFirstCallParts(const fs::path& folder, std::ostream& out)
    device is opened; the spy writes what SDL opened. */
 void MeasureBuffer(const fs::path& folder)
 {
-    kakeru::ChimeBinding binding(OnlyIn(folder));
+    kakeru::ChimeBinding binding(kakeru::testing::OnlyIn({folder}));
     PlayCorrect(binding);
     RequireBound(binding);
 }

@@ -33,20 +33,18 @@ double StartOnce(X11Watch& watch, const std::string& program, const std::string&
 int main(int argc, char* argv[])
 try {
     const Options options(argc, argv);
-    const std::string program = options.Text("--program");
-    const std::string floorProgram = options.Text("--floor");
-    const std::string title = options.Text("--title", kProgramTitle);
+    const ProgramAndFloor programs(options);
     const int runs = options.Number("--runs", 10);
 
     X11Watch watch;
-    StartOnce(watch, program, title); // warms the page cache and the font cache
-    StartOnce(watch, floorProgram, title);
+    StartOnce(watch, programs.program, programs.title); // warms the page cache and the font cache
+    StartOnce(watch, programs.floor, programs.title);
 
     Figure startup{"startup.kakeru", "ms", {}};
     Figure floor{"startup.floor", "ms", {}};
     for (int run = 0; run < runs; ++run) {
-        startup.samples.push_back(StartOnce(watch, program, title));
-        floor.samples.push_back(StartOnce(watch, floorProgram, title));
+        startup.samples.push_back(StartOnce(watch, programs.program, programs.title));
+        floor.samples.push_back(StartOnce(watch, programs.floor, programs.title));
     }
     Print(floor);
     Print(startup, "≤ 1.15 × floor and < 60 ms", &floor);

@@ -5,8 +5,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <poll.h>
 
 namespace kakeru::bench {
 
@@ -19,14 +17,12 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 X11Watch::X11Watch()
 {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_)
+    if (!x_.IsOpen())
         throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
     int damageErrorBase = 0;
     if (!XDamageQueryExtension(display_, &damageEventBase_, &damageErrorBase))
         throw std::runtime_error("the X server has no DAMAGE extension");
-    int major = 0, minor = 0, eventBase = 0, errorBase = 0;
-    if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor))
+    if (!x_.HasXTest())
         throw std::runtime_error("the X server has no XTEST extension");
     XSetErrorHandler(IgnoreXError);
     root_ = DefaultRootWindow(display_);
@@ -39,7 +35,6 @@ X11Watch::X11Watch()
 X11Watch::~X11Watch()
 {
     ForgetAll();
-    XCloseDisplay(display_);
 }
 
 std::optional<PaintedWindow> X11Watch::WaitForPaint(const std::string& title,
@@ -47,7 +42,7 @@ std::optional<PaintedWindow> X11Watch::WaitForPaint(const std::string& title,
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     XEvent event;
-    while (NextEvent(event, deadline)) {
+    while (x_.NextEvent(event, deadline)) {
         if (std::optional<PaintedWindow> painted = Handle(event, title)) {
             ForgetAll();
             return painted;
@@ -55,19 +50,6 @@ std::optional<PaintedWindow> X11Watch::WaitForPaint(const std::string& title,
     }
     ForgetAll();
     return std::nullopt;
-}
-
-bool X11Watch::NextEvent(XEvent& event, Clock::time_point deadline)
-{
-    while (!XPending(display_)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()));
-    }
-    XNextEvent(display_, &event);
-    return true;
 }
 
 std::optional<PaintedWindow> X11Watch::Handle(const XEvent& event, const std::string& title)
@@ -131,14 +113,12 @@ void X11Watch::Focus(Window window)
 
 void X11Watch::PressKey(unsigned keyCode)
 {
-    XTestFakeKeyEvent(display_, keyCode, True, CurrentTime);
-    XTestFakeKeyEvent(display_, keyCode, False, CurrentTime);
-    XFlush(display_);
+    x_.PressKey(keyCode);
 }
 
 unsigned X11Watch::KeyCodeOf(const char* keySymbolName)
 {
-    return XKeysymToKeycode(display_, XStringToKeysym(keySymbolName));
+    return x_.KeyCodeOf(keySymbolName);
 }
 
 } // namespace kakeru::bench

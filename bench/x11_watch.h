@@ -11,6 +11,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include "child_process.h"
+#include "xtest_client.h"
 
 namespace kakeru::bench {
 
@@ -45,12 +46,12 @@ private:
         Clock::time_point mappedAt;
     };
 
-    bool NextEvent(XEvent& event, Clock::time_point deadline);
     std::optional<PaintedWindow> Handle(const XEvent& event, const std::string& title);
     std::string TitleOf(Window window);
     void ForgetAll();
 
-    Display* display_ = nullptr;
+    testing::XTestClient x_;
+    Display* display_ = x_.display();
     Window root_ = 0;
     int damageEventBase_ = 0;
     Atom netWmName_ = 0;

@@ -21,15 +21,27 @@ ModuleHandle OwnModule()
 
 } // namespace chime
 
-/* The platform tells the library when it is loaded; the module is recorded
-   whatever the reason for the call. */
+/* The module is recorded at load time, in a library or in a program that
+   links the table in (as the tests do), from an address inside it. */
 #ifdef _WIN32
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/)
-{
-    chime::ownModule = instance;
-    return TRUE;
-}
+namespace {
+
+/* Made as the module's static objects are. A DllMain would run in a DLL
+   only, and leave the module unknown in a program. */
+struct OwnModuleRecorder {
+    OwnModuleRecorder()
+    {
+        constexpr DWORD kFromAddressKeepingCount =
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+        HMODULE module = nullptr;
+        const auto insideThisModule = reinterpret_cast<LPCWSTR>(&chime::ownModule);
+        if (::GetModuleHandleExW(kFromAddressKeepingCount, insideThisModule, &module))
+            chime::ownModule = module;
+    }
+} ownModuleRecorder;
+
+} // namespace
 
 #else
 

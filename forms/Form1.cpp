@@ -11,6 +11,7 @@
 #include "fonts.h"
 #include "key_mapping.h"
 #include "twips.h"
+#include "window_caption.h"
 
 namespace kakeru {
 
@@ -82,7 +83,7 @@ Form1::Form1(QWidget* parent)
                               Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
     // Every key goes to the game raw: an input method would swallow digits.
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setFocusPolicy(Qt::StrongFocus);

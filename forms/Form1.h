@@ -19,8 +19,6 @@ namespace kakeru {
 
 class Form2;
 
-inline const QString kWindowCaption = QStringLiteral("モグタロウの　カケルドン");
-
 class Form1 : public QMainWindow {
     Q_OBJECT
 

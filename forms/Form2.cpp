@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Form1.h"
 #include "fonts.h"
 #include "icon.h"
 #include "twips.h"
+#include "window_caption.h"
 
 namespace kakeru {
 
@@ -32,11 +32,11 @@ QLabel* MakeLabel(const char* name, const QString& text, const QRect& geometry, 
 } // namespace
 
 Form2::Form2(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
     setAttribute(Qt::WA_DeleteOnClose); // the close box destroys; OK only hides
 
     QLabel* picture1 = MakeLabel("Picture1", QString(), kPicture1Geometry, this);
@@ -55,6 +55,7 @@ Form2::Form2(QWidget* owner)
     auto* command1 = new QPushButton(QStringLiteral("OK"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setGeometry(kCommand1Geometry);
+    command1->setDefault(true);
     connect(command1, &QPushButton::clicked, this, &Form2::Command1_Click);
 
     setFixedSize(kClientArea.size());
@@ -63,6 +64,14 @@ Form2::Form2(QWidget* owner)
 
 void Form2::Command1_Click()
 {
+    hide();
+}
+
+/* Since Qt 6.3 QDialog::done() closes the window, and a close would destroy
+   it here; only the close box may do that. */
+void Form2::done(int result)
+{
+    setResult(result);
     hide();
 }
 

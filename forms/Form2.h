@@ -1,8 +1,9 @@
 #pragma once
 // The about box: icon, title and version line, closed by OK. A modeless
-// tool window; OK hides it for the next show, its close box destroys it.
+// tool window; OK, Return and Escape hide it for the next show, its close
+// box destroys it. A dialog, so that screen readers announce it as one.
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QPushButton;
@@ -11,11 +12,14 @@ namespace kakeru {
 
 inline const QString kVersionLine = QStringLiteral("2026  Version 1.00");
 
-class Form2 : public QWidget {
+class Form2 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form2(QWidget* owner);
+
+    /* Return and Escape end here, as OK does: the box only hides. */
+    void done(int result) override;
 
 private:
     void Command1_Click();

@@ -9,10 +9,6 @@ namespace kakeru {
 
 namespace {
 
-// X keycodes of the main keyboard: 10-18 are the digits 1-9, 19 is 0.
-constexpr std::uint32_t kXkbDigit1 = 10;
-constexpr std::uint32_t kXkbDigit0 = 19;
-constexpr std::uint32_t kXkbSpace = 65;
 constexpr std::uint32_t kDigitCount = 10;
 
 constexpr std::uint32_t kWindowsSpace = 0x20;

@@ -13,6 +13,11 @@ namespace kakeru {
 /* A code the game does not act on, for every key it has no use for. */
 inline constexpr std::uint16_t kNoGameKey = 0;
 
+/* X keycodes of the main keyboard: 10-18 are the digits 1-9, 19 is 0. */
+inline constexpr std::uint32_t kXkbDigit1 = 10;
+inline constexpr std::uint32_t kXkbDigit0 = 19;
+inline constexpr std::uint32_t kXkbSpace = 65;
+
 /* What the platform says about the physical key, where it says anything. */
 enum class NativeKeys {
     XkbKeycodes,        // X11 and Wayland: X keycodes, the same on every layout

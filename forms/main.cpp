@@ -2,31 +2,26 @@
 
 #include <QApplication>
 
-#include "Form1.h"
 #include "chime_binding.h"
-#include "fonts.h"
-#include "form1_events.h"
-#include "form1_widgets.h"
-#include "game.h"
-#include "icon.h"
+#include "desktop_session.h"
+#include "program.h"
+#include "toolkit_arguments.h"
 
 /* SIGINT and SIGTERM keep their default action and end the program at once,
    reported as ended by that signal: it holds nothing to save. libchime keeps
    SDL from taking them over. */
-int main(int argc, char* argv[])
+int main(int /*argc: the program takes no command line*/, char* argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("カケルドン"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setWindowIcon(kakeru::ProgramIcon());
-    kakeru::InstallFontFallbacks();
+    if (!kakeru::DesktopSessionNamed())
+        return kakeru::ReportNoDesktopSession();
+    kakeru::ToolkitArguments toolkitArguments(argv[0]);
+    kakeru::DesktopSessionGuard desktopSession;
+    QApplication application(toolkitArguments.argc, toolkitArguments.argv);
+    desktopSession.Reached();
+    kakeru::SetUpApplication();
 
-    kakeru::Form1 form1;
-    kakeru::Form1Widgets elements(form1);
     kakeru::ChimeBinding chime;
-    kakeru::Game game(elements, chime);
-    kakeru::ConnectGame(form1, game);
-
-    form1.show();
+    kakeru::Program program(chime);
+    program.Show();
     return QApplication::exec();
 }

@@ -23,7 +23,7 @@ Game::Game(Form1Elements& form, SoundPort& sound) : form_(form), sound_(sound) {
 
 void Game::Form1_Load()
 {
-    LevelClick(LevelItem::LEVEL1); // checks LEVEL1 only, QuestionLimit = 5
+    LevelClick(LevelItem::LEVEL1); // checks LEVEL1 only, and its question limit
     form_.SetTimer1Interval(0);
     P_InitGame();
     P_NextQues(); // drawn now, while its label is still hidden
@@ -106,7 +106,7 @@ void Game::EnterDigit(std::int32_t keyCode)
         vars_.FirstKey = keyCode;
     } else {
         vars_.SecondKey = keyCode;
-        vars_.Answer = (vars_.FirstKey - kDigit0Key) * 10 + (vars_.SecondKey - kDigit0Key);
+        vars_.Answer = (vars_.FirstKey - kDigit0Key) * kAnswerBase + (vars_.SecondKey - kDigit0Key);
         if (vars_.Answer == vars_.Product) {
             sound_.P_PlayWave(kCorrectSound);
             vars_.CorrectCount += 1;

@@ -4,6 +4,7 @@
 // through Form1Elements and sound only through SoundPort.
 
 #include <cstdint>
+#include <iterator>
 
 #include "form1_elements.h"
 #include "random_source.h"
@@ -16,6 +17,11 @@ inline constexpr std::uint16_t kDigit0Key = 48;
 inline constexpr std::uint16_t kDigit9Key = 57;
 inline constexpr std::int32_t kGameTicks = 30;
 inline constexpr std::int32_t kTickMilliseconds = 1000;
+/* An answer is typed in decimal, tens first. */
+inline constexpr std::int32_t kAnswerBase = 10;
+/* Ticks a question may wait, by level: LEVEL1, LEVEL2, LEVEL3. */
+inline constexpr std::int32_t kQuestionLimits[] = {5, 4, 3};
+static_assert(std::size(kQuestionLimits) == std::size(kAllLevelItems));
 
 enum GamePhase : std::int32_t { kTitlePhase = 0, kPlayingPhase = 1, kResultPhase = 2 };
 

@@ -31,16 +31,6 @@ const char* RatingFor(std::int32_t correctCount)
     return text;
 }
 
-std::int32_t QuestionLimitOf(LevelItem item)
-{
-    switch (item) {
-    case LevelItem::LEVEL1: return 5;
-    case LevelItem::LEVEL2: return 4;
-    case LevelItem::LEVEL3: return 3;
-    }
-    return 5;
-}
-
 } // namespace
 
 void Game::Timer1_Timer()
@@ -80,9 +70,12 @@ void Game::P_EndGame()
 
 void Game::LevelClick(LevelItem item)
 {
+    const auto level = static_cast<std::size_t>(item);
+    if (level >= std::size(kQuestionLimits))
+        return; // no item of the menu: nothing was clicked
     for (LevelItem each : kAllLevelItems)
         form_.SetChecked(each, each == item);
-    vars_.QuestionLimit = QuestionLimitOf(item);
+    vars_.QuestionLimit = kQuestionLimits[level];
 }
 
 } // namespace kakeru

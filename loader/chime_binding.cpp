@@ -23,7 +23,10 @@ ChimeSearchPlan ChimeSearchPlan::ForThisProgram()
     ChimeSearchPlan plan;
     const std::filesystem::path programFolder = DynamicLibrary::ProgramFolder();
     if (!programFolder.empty()) {
+        // Relative to the program, so that an install anywhere (/usr/games
+        // from the package, ~/.local/bin) finds its own library.
         plan.folders.push_back(programFolder);
+        plan.folders.push_back((programFolder / ".." / KAKERU_PRIVATE_LIBDIR).lexically_normal());
         plan.folders.push_back((programFolder / ".." / "lib").lexically_normal());
     }
     return plan;

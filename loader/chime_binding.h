@@ -20,7 +20,9 @@ struct ChimeSearchPlan {
     std::vector<std::filesystem::path> folders;
     bool systemLibraryPath = true; // then the loader's folders, absolute ones only
 
-    /* The program's own folder, then ../lib beside it, then the system's folders. */
+    /* The program's own folder (a build tree), then the private library
+       folder of an install beside it (../lib/<multiarch>/kakeru), then ../lib,
+       then the system's folders. */
     static ChimeSearchPlan ForThisProgram();
 };
 

@@ -22,9 +22,18 @@ DynamicLibrary::~DynamicLibrary()
 bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
 {
     Close();
-    // The altered search path resolves the library's own dependencies from its folder.
-    handle_ = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    lastError_ = handle_ ? "" : std::system_category().message(static_cast<int>(::GetLastError()));
+    // The library's own dependencies (SDL2.dll) come from its folder or the
+    // system's, never from the working folder or PATH, where the older
+    // LOAD_WITH_ALTERED_SEARCH_PATH would still look.
+    constexpr DWORD kSearchBesideAndSystem = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    // A broken file is reported in our own words, not in a dialog box.
+    DWORD previousErrorMode = 0;
+    const bool errorModeSet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousErrorMode);
+    handle_ = ::LoadLibraryExW(file.c_str(), nullptr, kSearchBesideAndSystem);
+    const DWORD error = ::GetLastError();
+    if (errorModeSet)
+        ::SetThreadErrorMode(previousErrorMode, nullptr);
+    lastError_ = handle_ ? "" : std::system_category().message(static_cast<int>(error));
     return handle_ != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #   --quick   fewer runs and 2 games in place of 10 (about 2 minutes in place of 7)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$KAKERU_ROOT/testing/xvfb.sh"
 
 BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
 
@@ -34,13 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -noreset: without it Xvfb forgets its keyboard layout whenever the last
-# client leaves, which happens between two starts of the program.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$scratch/display")"
+xvfb_start "$scratch"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM

@@ -5,6 +5,8 @@
 KAKERU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev fonts-ipafont-gothic)
+# What `cpack -G DEB` needs, for the Debian package the README builds from build/.
+PACKAGE_TOOLS=(dpkg-dev file)
 
 # Installs the Debian packages named that are not installed yet.
 ensure_packages() {

@@ -18,9 +18,15 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-1
 # The end-to-end tests' probe: real key events and window messages.
 TEST_PACKAGES+=(libx11-dev libxtst-dev)
 # The install and Debian package checks.
-TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils)
+TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
+# The Windows build of the rules and the loader, and wine to run its tests.
+TEST_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64)
+# The end-to-end check that a Wayland display that is not there is reported.
+TEST_PACKAGES+=(qt6-wayland)
+# The about box as a screen reader meets it: the accessibility bus and a D-Bus client.
+TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 readonly presets=(tests asan fuzz)

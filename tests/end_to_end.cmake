@@ -15,7 +15,13 @@
 #
 #   kakeru_paced(TEST...)  a test that fails when the machine falls behind it:
 #       keys at a fixed rate, RSS growth, latency, a benchmark's own run.
-#       These hold the lock `kakeru_pace`, so no two of them run at once.
+#   kakeru_heavy(TEST...)  a test that makes the machine fall behind: one that
+#       builds the program again, or keeps the cores busy for long.
+#       Both hold the lock `kakeru_pace`, so no two of them run at once, and
+#       no paced test runs beside a heavy one.
+#
+# A test that takes long gives its seconds as COST, so that a fresh
+# `ctest -j` starts it first.
 #
 # A new test uses these, whatever folder it is in, and needs nothing else:
 # the test command's job count and phases take it as it comes.
@@ -36,5 +42,9 @@ function(kakeru_end_to_end)
 endfunction()
 
 function(kakeru_paced)
+  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
+endfunction()
+
+function(kakeru_heavy)
   set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
 endfunction()

@@ -11,6 +11,7 @@
 //                                     the window has handled the one before)
 //   kakeru_probe close WINDOW         asks the window to close, as a window
 //                                     manager's close box does
+//   kakeru_probe caption              prints the title KAKERU's window carries
 //
 // The expected screens are rendered here by the same windows and game,
 // so they match to the pixel on the same display.
@@ -27,33 +28,25 @@
 #include "key_typing.h"
 #include "x_window.h"
 
-#include "Form1.h"
-#include "fonts.h"
-#include "form1_widgets.h"
-#include "game.h"
+#include "answer_keys.h"
+#include "null_screen.h"
+#include "program.h"
+#include "window_caption.h"
 
 namespace {
-
-struct Silence : kakeru::SoundPort {
-    void P_PlayWave(std::int32_t) override {}
-};
 
 constexpr int kUsage = 2;
 constexpr int kMismatch = 1;
 
+/* The program's own assembly, never shown: its Load comes from here. */
 struct GameOnPaper {
-    Silence sound;
-    kakeru::Form1 form;
-    kakeru::Form1Widgets elements{form};
-    kakeru::Game game{elements, sound};
+    kakeru::testing::SilentSound sound;
+    kakeru::Program program{sound};
+    kakeru::Game& game = program.game();
 
     GameOnPaper() { game.Form1_Load(); }
 
-    void type(int number)
-    {
-        game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + number / 10));
-        game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + number % 10));
-    }
+    void type(int number) { kakeru::testing::TypeAnswer(game, number); }
 
     /* Plays a game answering the first `correct` questions right at once. */
     void playToResult(int correct)
@@ -65,7 +58,7 @@ struct GameOnPaper {
             game.Timer1_Timer();
     }
 
-    QImage client() { return form.centralWidget()->grab().toImage(); }
+    QImage client() { return program.form1().centralWidget()->grab().toImage(); }
 };
 
 QImage GrabWindow(const QString& window)
@@ -81,7 +74,7 @@ int Answers(int count, int from)
         paper.type(paper.game.Variables().Product);
     for (int i = 0; i < count; ++i) {
         const int product = paper.game.Variables().Product;
-        std::printf("%d%d\n", product / 10, product % 10);
+        std::printf("%s\n", kakeru::testing::AnswerDigits(product).c_str());
         paper.type(product);
     }
     return 0;
@@ -125,13 +118,15 @@ int SpeakX(const std::string& command, const char* window, const char* rate)
 int main(int argc, char* argv[])
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && command == "caption")
+        return std::printf("%s\n", kakeru::kWindowCaption) > 0 ? 0 : kUsage;
     if (argc == 3 && command == "close")
         return SpeakX(command, argv[2], nullptr);
     if (argc == 4 && command == "type")
         return SpeakX(command, argv[2], argv[3]);
 
     QApplication application(argc, argv);
-    kakeru::InstallFontFallbacks();
+    kakeru::SetUpApplication();
     const QStringList args = QApplication::arguments();
     if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("answers"))
         return Answers(args[2].toInt(), args.size() == 4 ? args[3].toInt() : 0);
@@ -140,6 +135,6 @@ int main(int argc, char* argv[])
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
     std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | grab WINDOW FILE"
-                         " | type WINDOW RATE | close WINDOW\n");
+                         " | type WINDOW RATE | close WINDOW | caption\n");
     return kUsage;
 }

@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <optional>
 
-struct _XDisplay;
+#include "xtest_client.h"
 
 namespace probe {
 
 class XWindow {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = kakeru::testing::XTestClient::Clock;
 
     /* Opens the display named by DISPLAY; IsOpen() tells whether it worked. */
     explicit XWindow(unsigned long window);
-    ~XWindow();
     XWindow(const XWindow&) = delete;
     XWindow& operator=(const XWindow&) = delete;
 
-    bool IsOpen() const { return display_ != nullptr; }
+    bool IsOpen() const { return x_.IsOpen(); }
 
     /* Presses and releases a top-row digit key ('0'-'9') or Space (' ').
        Returns false for any other character. */
@@ -44,7 +43,7 @@ public:
 private:
     bool WaitForPong(std::uint32_t serial, Clock::time_point deadline);
 
-    _XDisplay* display_ = nullptr;
+    kakeru::testing::XTestClient x_;
     unsigned long window_;
     unsigned long protocols_ = 0;
     unsigned long ping_ = 0;

@@ -22,7 +22,7 @@
 # KAKERU_SANITIZED (1 or 0) says whether KAKERU was built with the
 # sanitizers; ctest sets it from the build.
 
-readonly kakeru_caption='モグタロウの　カケルドン'
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/xvfb.sh"
 
 session_pids=()
 session_end() {
@@ -43,18 +43,10 @@ session_begin() {
   probe=$2
   work=$(mktemp -d)
   trap session_end EXIT
-  # -noreset: Xvfb would otherwise reset its keyboard layout between clients.
-  # -displayfd: the server picks a free display, so tests may run side by side.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
-  local xvfb_pid=$!
+  local started=0
+  xvfb_start "$work" 800x600x24 || started=$?
   session_pids+=($xvfb_pid)
-  local deadline=$((SECONDS + 30))
-  until [ -s "$work/display" ]; do
-    kill -0 $xvfb_pid 2>/dev/null && [ $SECONDS -lt $deadline ] ||
-      fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$work/display")"
+  [ $started -eq 0 ] || fail "no X server for the test"
   # The window is found by its Japanese title. Under a C locale Qt writes
   # WM_NAME as plain STRING and xdotool no longer matches it; C.UTF-8 is
   # always there on Debian, whatever locale the machine was set up with.
@@ -72,11 +64,12 @@ kakeru_start() {
   (cd "$folder" && exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
+  local caption found
+  caption=$("$probe" caption)
   # Captured whole: `| head -1` could cut xdotool off and, under pipefail,
   # fail a search that found the window.
-  local found
   found=$(timeout 60 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
-            --name "^${kakeru_caption}\$") || fail "no visible KAKERU window"
+            --name "^${caption}\$") || fail "no visible KAKERU window"
   window=${found%%$'\n'*}
   [ -n "$window" ] || fail "no visible KAKERU window"
   # There is no window manager to give it the focus.

@@ -5,34 +5,22 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "form1_elements.h"
+#include "answer_keys.h"
 #include "game.h"
 #include "heard_audio.h"
+#include "null_screen.h"
 
 namespace chime_test {
 namespace {
 
-/* A screen nobody looks at: the sounds are what this test is about. */
-class UnseenForm1 : public kakeru::Form1Elements {
-public:
-    void SetCaption(kakeru::Label, std::string_view) override {}
-    void SetVisible(kakeru::Label, bool) override {}
-    void SetTimer1Interval(std::int32_t) override {}
-    void SetChecked(kakeru::LevelItem, bool) override {}
-};
-
-void TypeAnswer(kakeru::Game& game, std::int32_t answer)
-{
-    game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + answer / 10));
-    game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + answer % 10));
-}
+using kakeru::testing::TypeAnswer;
 
 TEST(GameSounds, ARightAnswerSoundsRightAndAWrongAnswerSoundsWrong)
 {
     ASSERT_TRUE(RunsWithAudioDriver("disk"));
     DiskAudioFile disk;
     LoadedChime chime;
-    UnseenForm1 form;
+    kakeru::testing::NullScreen form; // the sounds are what this test is about
     kakeru::Game game(form, chime.Binding());
     game.Form1_Load();
     game.Form1_KeyDown(kakeru::kSpaceKey);
@@ -40,7 +28,7 @@ TEST(GameSounds, ARightAnswerSoundsRightAndAWrongAnswerSoundsWrong)
     TypeAnswer(game, game.Variables().Product);
     ASSERT_TRUE(chime.IsBound()) << chime.Errors();
     ASSERT_TRUE(disk.WaitUntilPlayed(SoundSamples("WAVE01")));
-    TypeAnswer(game, (game.Variables().Product + 1) % 100);
+    TypeAnswer(game, kakeru::testing::WrongAnswerTo(game.Variables().Product));
     ASSERT_TRUE(disk.WaitUntilPlayed(SoundSamples("WAVE02")));
     chime.Unload();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "chime_search.h"
+
 namespace chime_test {
 
 namespace {
@@ -151,10 +153,7 @@ bool DiskAudioFile::WaitUntilStarted() const
 
 LoadedChime::LoadedChime()
 {
-    kakeru::ChimeSearchPlan plan;
-    plan.folders = {CHIME_LIBRARY_DIR};
-    plan.systemLibraryPath = false;
-    binding_.emplace(std::move(plan), errors_);
+    binding_.emplace(kakeru::testing::OnlyIn({CHIME_LIBRARY_DIR}), errors_);
 }
 
 void LoadedChime::P_PlayWave(std::int32_t n)

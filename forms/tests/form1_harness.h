@@ -1,33 +1,20 @@
 #pragma once
-// Form1 wired to the game exactly as the program wires it, with the sounds
-// only written down.
+// The program's own assembly, shown, with the sounds only written down.
 
 #include <QLabel>
 #include <QTest>
-#include <vector>
 
-#include "Form1.h"
-#include "fonts.h"
-#include "form1_events.h"
-#include "form1_widgets.h"
-#include "game.h"
-
-struct SoundLog : kakeru::SoundPort {
-    std::vector<std::int32_t> played;
-    void P_PlayWave(std::int32_t n) override { played.push_back(n); }
-};
+#include "fake_form1.h"
+#include "program.h"
 
 struct Form1Harness {
-    SoundLog sound;
-    kakeru::Form1 form;
-    kakeru::Form1Widgets elements{form};
-    kakeru::Game game{elements, sound};
+    kakeru::testing::FakeSound sound;
+    kakeru::Program program{sound};
+    kakeru::Form1& form = program.form1();
+    kakeru::Form1Widgets& elements = program.elements();
+    kakeru::Game& game = program.game();
 
-    Form1Harness()
-    {
-        kakeru::ConnectGame(form, game);
-        form.show();
-    }
+    Form1Harness() { program.Show(); }
 
     QLabel* label(kakeru::Label which) const { return form.label(which); }
     QString caption(kakeru::Label which) const { return label(which)->text(); }
@@ -49,9 +36,3 @@ struct Form1Harness {
             emit form.Timer1_Timer();
     }
 };
-
-inline void InstallFontsOnce()
-{
-    static const bool installed = (kakeru::InstallFontFallbacks(), true);
-    (void)installed;
-}

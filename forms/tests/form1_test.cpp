@@ -25,7 +25,7 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InstallFontsOnce(); }
+    void initTestCase() { kakeru::SetUpApplication(); }
 
     void windowIsFixedAndPlaced();
     void labelsAreLaidOutAsDesigned_data();

@@ -1,7 +1,9 @@
-// The about box: what it shows, one copy at a time, OK hides it, its close
-// box destroys it, it keeps keys from the game, and it never keeps the
-// program alive after Form1 closes.
+// The about box: what it shows, one copy at a time, OK, Return and Escape
+// hide it, its close box destroys it, it reads as a dialog to a screen
+// reader, it keeps keys from the game, and it never keeps the program alive
+// after Form1 closes.
 
+#include <QAccessible>
 #include <QAction>
 #include <QPushButton>
 #include <QTimer>
@@ -37,12 +39,16 @@ class Form2Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InstallFontsOnce(); }
+    void initTestCase() { kakeru::SetUpApplication(); }
 
     void iconIsTwoRedNinesOnWhite();
     void showsIconTitleVersionAndOk();
     void verRaisesTheOneCopyOkHidesCloseBoxDestroys();
     void keysGoToTheAboutBoxNotTheGameWhileTheClockGoesOn();
+    void keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame_data();
+    void keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame();
+    void okIsTheDefaultButtonAndTheBoxIsModeless();
+    void screenReadersMeetADialogNamedByItsCaptionWithAnOkButton();
     void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data();
     void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden();
 };
@@ -148,6 +154,85 @@ void Form2Test::keysGoToTheAboutBoxNotTheGameWhileTheClockGoesOn()
     QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
     QVERIFY(h.sound.played.empty());
     QVERIFY(h.form.timer1()->isActive());
+}
+
+void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("hidesTheBox");
+    // Typed as the player types: into the active window, where the focused
+    // OK button takes them first.
+    QTest::newRow("an answer") << QList<int>{Qt::Key_5, Qt::Key_6} << false;
+    QTest::newRow("one digit") << QList<int>{Qt::Key_0} << false;
+    QTest::newRow("letters") << QList<int>{Qt::Key_A, Qt::Key_Z} << false;
+    QTest::newRow("Return") << QList<int>{Qt::Key_Return} << true;
+    QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << true;
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << true;
+    QTest::newRow("Space on OK") << QList<int>{Qt::Key_Space} << true;
+    QTest::newRow("a digit, then Return") << QList<int>{Qt::Key_4, Qt::Key_Return} << true;
+}
+
+void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, hidesTheBox);
+    Form1Harness h;
+    h.press(Qt::Key_Space);
+    const QString question = h.caption(Label::Label1);
+    QPointer<Form2> form2 = ClickVer(h);
+    QVERIFY(QTest::qWaitForWindowActive(form2));
+
+    for (int key : keys)
+        QTest::keyClick(form2->windowHandle(), Qt::Key(key));
+
+    QVERIFY(form2); // whatever the key, only the close box destroys the box
+    QCOMPARE(form2->isVisible(), !hidesTheBox);
+    QCOMPARE(h.game.Variables().FirstKey, 0);
+    QCOMPARE(h.game.Variables().Phase, 1);
+    QCOMPARE(h.caption(Label::Label1), question);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
+    QVERIFY(h.sound.played.empty());
+    QVERIFY(h.form.timer1()->isActive());
+
+    // The next Ver shows the very same box again.
+    QCOMPARE(ClickVer(h), form2.data());
+    QVERIFY(form2->isVisible());
+}
+
+void Form2Test::okIsTheDefaultButtonAndTheBoxIsModeless()
+{
+    Form1Harness h;
+    h.press(Qt::Key_Space);
+    Form2* form2 = ClickVer(h);
+    QVERIFY(Element<QPushButton>(form2, "Command1")->isDefault());
+    QVERIFY(!form2->isModal());
+    QCOMPARE(form2->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // Form1 still takes the player's answer while the box is open.
+    const std::int32_t product = h.game.Variables().Product;
+    h.press(Qt::Key(Qt::Key_0 + product / 10));
+    h.press(Qt::Key(Qt::Key_0 + product % 10));
+    QCOMPARE(h.game.Variables().CorrectCount, 1);
+    QCOMPARE(h.sound.played, std::vector<std::int32_t>{1});
+    QVERIFY(form2->isVisible());
+}
+
+void Form2Test::screenReadersMeetADialogNamedByItsCaptionWithAnOkButton()
+{
+    Form1Harness h;
+    Form2* form2 = ClickVer(h);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form2);
+    QVERIFY(box && box->isValid());
+    QCOMPARE(box->role(), QAccessible::Dialog);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("モグタロウの　カケルドン"));
+
+    QAccessibleInterface* ok =
+        QAccessible::queryAccessibleInterface(Element<QPushButton>(form2, "Command1"));
+    QVERIFY(ok);
+    QCOMPARE(ok->role(), QAccessible::Button);
+    QCOMPARE(ok->text(QAccessible::Name), QStringLiteral("OK"));
+    QCOMPARE(ok->parent()->object(), form2);
 }
 
 void Form2Test::closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data()

@@ -1,20 +1,21 @@
 // Prints when each of 30 ticks of Timer1 comes, measured from the moment it
-// was started as a game starts it, and how far each is from its whole second.
+// was started by the Space that starts a game, and how far each is from its
+// whole second.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 
-#include "Form1.h"
-#include "form1_widgets.h"
-#include "game.h"
+#include "null_screen.h"
+#include "program.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    kakeru::Form1 form;
-    kakeru::Form1Widgets elements(form);
+    kakeru::testing::SilentSound sound;
+    kakeru::Program program(sound);
+    kakeru::Form1& form = program.form1();
 
     constexpr int kTicks = kakeru::kGameTicks;
     QElapsedTimer clock;
@@ -28,8 +29,9 @@ int main(int argc, char* argv[])
         if (ticks == kTicks)
             QApplication::quit();
     });
+    program.game().Form1_Load(); // as its first show would; the window stays hidden
     clock.start();
-    elements.SetTimer1Interval(kakeru::kTickMilliseconds);
+    program.game().Form1_KeyDown(kakeru::kSpaceKey);
     QApplication::exec();
     std::printf("tick %d came %.3f ms from its whole second at worst\n", kTicks, worstNs / 1e6);
     return 0;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game_test_fixture.h"
+#include "expected_texts.h"
 #include "game_texts.h"
-#include "number_text.h"
 
 namespace kakeru::testing {
 namespace {
@@ -119,11 +119,8 @@ TEST_F(ClockTest, RatingBandsFollowTheScore)
         Game fresh(freshForm, freshSound);
         fresh.Form1_Load();
         fresh.Form1_KeyDown(kSpaceKey);
-        for (int i = 0; i < c.correct; ++i) {
-            const std::string digits = TwoDigits(fresh.Variables().Product);
-            fresh.Form1_KeyDown(static_cast<std::uint16_t>(digits[0]));
-            fresh.Form1_KeyDown(static_cast<std::uint16_t>(digits[1]));
-        }
+        for (int i = 0; i < c.correct; ++i)
+            TypeAnswer(fresh, fresh.Variables().Product);
         for (int i = 0; i < kGameTicks; ++i)
             fresh.Timer1_Timer();
         EXPECT_EQ(freshForm.Caption(Label::Label5),
@@ -158,7 +155,7 @@ TEST_F(ClockTest, ATimeOutSoundsThenDrawsTheNextQuestion)
     const std::vector<std::string> expected = {
         "caption Label3 " + TimeLeftCaption(" 25"),
         "sound 2",
-        "caption Label1 " + NumberText(vars().FactorA) + " *" + NumberText(vars().FactorB),
+        "caption Label1 " + ExpectedQuestion(vars().FactorA, vars().FactorB),
     };
     EXPECT_EQ(form.log, expected);
 }
@@ -215,6 +212,18 @@ TEST_F(ClockTest, ALevelChosenBetweenGamesHoldsForLaterGames)
         Space();
     }
     EXPECT_EQ(vars().QuestionLimit, 4);
+}
+
+TEST_F(ClockTest, AClickOnNoItemOfTheLevelMenuChangesNothing)
+{
+    Load();
+    LevelClick(LevelItem::LEVEL3);
+    form.log.clear();
+    LevelClick(static_cast<LevelItem>(3));
+    LevelClick(static_cast<LevelItem>(-1));
+    EXPECT_TRUE(form.log.empty());
+    EXPECT_TRUE(form.Checked(LevelItem::LEVEL3));
+    EXPECT_EQ(vars().QuestionLimit, 3);
 }
 
 TEST_F(ClockTest, TicksOutsideAGameChangeNothing)

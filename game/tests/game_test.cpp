@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "game_test_fixture.h"
+#include "expected_texts.h"
 #include "game_texts.h"
-#include "number_text.h"
 
 namespace kakeru::testing {
 namespace {
 
 using Log = std::vector<std::string>;
-
-std::string QuestionFor(std::int32_t a, std::int32_t b)
-{
-    return " " + std::to_string(a) + " * " + std::to_string(b);
-}
 
 std::string AnswerCaption(const std::string& number)
 {
@@ -29,7 +24,7 @@ TEST_F(GameTest, StartUpChecksLevel1ShowsOnlyTheTitleAndDrawsTheFirstQuestion)
         "check LEVEL1",  "uncheck LEVEL2", "uncheck LEVEL3", "timer 0",
         "hide Label1",   "hide Label2",    "hide Label3",    "show Label4",
         "hide Label5",   "hide Label6",
-        "caption Label1 " + QuestionFor(vars().FactorA, vars().FactorB),
+        "caption Label1 " + ExpectedQuestion(vars().FactorA, vars().FactorB),
     };
     EXPECT_EQ(form.log, expected);
     EXPECT_EQ(form.VisibleLabels(), "Label4");
@@ -50,8 +45,8 @@ TEST_F(GameTest, QuestionsAreTheSameInEveryRun)
         asked.push_back(QuestionText());
     }
     const std::vector<std::string> expected = {
-        QuestionFor(8, 2), QuestionFor(9, 8), QuestionFor(2, 9), QuestionFor(9, 2),
-        QuestionFor(6, 3), QuestionFor(1, 5), QuestionFor(3, 2), QuestionFor(5, 9),
+        ExpectedQuestion(8, 2), ExpectedQuestion(9, 8), ExpectedQuestion(2, 9), ExpectedQuestion(9, 2),
+        ExpectedQuestion(6, 3), ExpectedQuestion(1, 5), ExpectedQuestion(3, 2), ExpectedQuestion(5, 9),
     };
     EXPECT_EQ(asked, expected);
 
@@ -71,7 +66,7 @@ TEST_F(GameTest, FactorsStayWithinOneToNineAndProductMatches)
         ASSERT_GE(vars().FactorB, 1);
         ASSERT_LE(vars().FactorB, 9);
         ASSERT_EQ(vars().Product, vars().FactorA * vars().FactorB);
-        ASSERT_EQ(QuestionText(), NumberText(vars().FactorA) + " *" + NumberText(vars().FactorB));
+        ASSERT_EQ(QuestionText(), ExpectedQuestion(vars().FactorA, vars().FactorB));
         AnswerWrong();
     }
 }
@@ -134,12 +129,12 @@ TEST_F(GameTest, FirstDigitShowsThePreviousAnswerAndSecondDigitJudges)
 
     const std::int32_t product = vars().Product;
     AnswerRight();
-    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(NumberText(product)));
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(" " + std::to_string(product)));
     EXPECT_EQ(sound.played, (std::vector<std::int32_t>{kWrongSound, kCorrectSound}));
     EXPECT_EQ(vars().CorrectCount, 1);
 
     TypeDigits("1");
-    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(NumberText(product)));
+    EXPECT_EQ(form.Caption(Label::Label2), AnswerCaption(" " + std::to_string(product)));
 }
 
 TEST_F(GameTest, SecondDigitSoundsThenDrawsTheNextQuestionThenShowsTheAnswer)
@@ -150,7 +145,7 @@ TEST_F(GameTest, SecondDigitSoundsThenDrawsTheNextQuestionThenShowsTheAnswer)
     TypeDigits("9"); // 99 is never right
     ASSERT_EQ(form.log.size(), 3u);
     EXPECT_EQ(form.log[0], "sound 2");
-    EXPECT_EQ(form.log[1], "caption Label1 " + QuestionFor(vars().FactorA, vars().FactorB));
+    EXPECT_EQ(form.log[1], "caption Label1 " + ExpectedQuestion(vars().FactorA, vars().FactorB));
     EXPECT_EQ(form.log[2], "caption Label2 " + AnswerCaption(" 99"));
     EXPECT_EQ(vars().Answer, 99);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answer_keys.h"
 #include "fake_form1.h"
 #include "game.h"
 
@@ -22,13 +23,8 @@ protected:
         for (char digit : digits)
             Press(static_cast<std::uint16_t>(digit));
     }
-    /* Both digits of n, with a leading zero below 10. */
-    static std::string TwoDigits(std::int32_t n)
-    {
-        return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    }
-    void AnswerRight() { TypeDigits(TwoDigits(vars().Product)); }
-    void AnswerWrong() { TypeDigits(TwoDigits((vars().Product + 1) % 100)); }
+    void AnswerRight() { TypeAnswer(game, vars().Product); }
+    void AnswerWrong() { TypeAnswer(game, WrongAnswerTo(vars().Product)); }
     void Ticks(int count)
     {
         for (int i = 0; i < count; ++i)

@@ -1,9 +1,6 @@
 // Loading libchime by name at the first sound, and what happens when it is
 // missing, broken, or planted where it must not be found.
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,72 +9,50 @@
 #include <gtest/gtest.h>
 
 #include "chime_binding.h"
+#include "chime_search.h"
+#include "loader_test_support.h"
 
 namespace kakeru {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = FIXTURE_ROOT;
+// Made absolute before any test changes the working folder: on Windows a
+// path without a drive takes the working folder's.
+const fs::path kFixtures = fs::absolute(FIXTURE_ROOT);
+const std::string kChimeFile = DynamicLibrary::PlatformFileName(kChimeLibraryName);
 
-/* The recording stand-in, if it is in the process already. */
-void* LoadedRecordingChime()
+fs::path ChimeIn(const std::string& folder)
 {
-    return ::dlopen((kFixtures / "recording" / "libchime.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return kFixtures / folder / kChimeFile;
 }
-
-int RecordedCalls(void* library)
-{
-    auto calls = reinterpret_cast<int (*)()>(::dlsym(library, "RecordedCalls"));
-    return calls ? calls() : -1;
-}
-
-ChimeSearchPlan Only(std::initializer_list<fs::path> folders)
-{
-    return ChimeSearchPlan{std::vector<fs::path>(folders), false};
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "kakeru-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(ChimeBinding, LoadsAtTheFirstSoundFromTheFirstFolderThatHasItAndKeepsTheBinding)
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path(), kFixtures / "recording"}), errors);
-    EXPECT_EQ(LoadedRecordingChime(), nullptr) << "nothing is loaded before the first sound";
+    ChimeBinding binding(testing::OnlyIn({empty.path(), kFixtures / "recording"}), errors);
+    EXPECT_FALSE(LoadedLibrary(ChimeIn("recording")).IsLoaded())
+        << "nothing is loaded before the first sound";
 
     binding.P_PlayWave(1);
-    void* library = LoadedRecordingChime();
-    ASSERT_NE(library, nullptr);
+    const LoadedLibrary library(ChimeIn("recording"));
+    ASSERT_TRUE(library.IsLoaded());
     binding.P_PlayWave(2);
-    EXPECT_EQ(RecordedCalls(library), 2);
-    auto lastSound = reinterpret_cast<std::int32_t (*)()>(::dlsym(library, "RecordedLastSound"));
-    EXPECT_EQ(lastSound(), 2);
+    EXPECT_EQ(library.Entry<int()>("RecordedCalls")(), 2);
+    EXPECT_EQ(library.Entry<std::int32_t()>("RecordedLastSound")(), 2);
     EXPECT_TRUE(binding.IsBound());
     EXPECT_EQ(errors.str(), "");
-    ::dlclose(library);
 }
 
 TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 {
     TemporaryFolder empty;
     std::ostringstream errors;
-    ChimeBinding binding(Only({empty.path()}), errors);
+    ChimeBinding binding(testing::OnlyIn({empty.path()}), errors);
     binding.P_PlayWave(1);
     const std::string message = errors.str();
-    EXPECT_NE(message.find("libchime.so"), std::string::npos) << message;
+    EXPECT_NE(message.find(kChimeFile), std::string::npos) << message;
     EXPECT_NE(message.find(empty.path().string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
 
@@ -90,35 +65,109 @@ TEST(ChimeBinding, AMissingLibraryIsReportedOnceAndTheGameGoesOnSilently)
 TEST(ChimeBinding, ALibraryWithoutTheEntryIsReportedOnceByNameAndFile)
 {
     std::ostringstream errors;
-    ChimeBinding binding(Only({kFixtures / "no_entry"}), errors);
+    ChimeBinding binding(testing::OnlyIn({kFixtures / "no_entry"}), errors);
     binding.P_PlayWave(1);
     binding.P_PlayWave(2);
     const std::string message = errors.str();
     EXPECT_NE(message.find("P_PlayWave"), std::string::npos) << message;
-    EXPECT_NE(message.find((kFixtures / "no_entry" / "libchime.so").string()), std::string::npos)
-        << message;
+    EXPECT_NE(message.find(ChimeIn("no_entry").string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
     EXPECT_FALSE(binding.IsBound());
 }
 
+/* As in a Windows user's folder, C:\Users\<a Japanese name>\... */
+TEST(ChimeBinding, AFolderWithAJapaneseNameIsSearchedAndNamedInTheMessage)
+{
+    const char8_t* name = u8"カケル太郎";
+    TemporaryFolder parent;
+    const fs::path folder = parent.path() / fs::path(name);
+    fs::create_directory(folder);
+    std::ostringstream errors;
+    ChimeBinding missing(testing::OnlyIn({folder}), errors);
+    missing.P_PlayWave(1);
+    EXPECT_NE(errors.str().find(reinterpret_cast<const char*>(name)), std::string::npos) << errors.str();
+
+    fs::copy_file(ChimeIn("recording"), folder / kChimeFile);
+    ChimeBinding binding(testing::OnlyIn({folder}), errors);
+    binding.P_PlayWave(1);
+    EXPECT_TRUE(binding.IsBound()) << errors.str();
+}
+
 TEST(ChimeBinding, ALibraryPlantedInTheWorkingFolderNeverRuns)
 {
-    TemporaryFolder planted;
-    fs::copy_file(kFixtures / "planted" / "libchime.so", planted.path() / "libchime.so");
-    const fs::path mark = planted.path() / "planted-library-ran";
-    ::setenv("KAKERU_PLANTED_MARK", mark.c_str(), 1);
-    const fs::path before = fs::current_path();
-    fs::current_path(planted.path());
+    const PlantedLibrary planted(ChimeIn("planted"));
+    std::ostringstream errors;
+    {
+        const InWorkingFolder inPlanted(planted.folder());
+        ChimeBinding binding(ChimeSearchPlan::ForThisProgram(), errors);
+        binding.P_PlayWave(1);
+        EXPECT_FALSE(binding.IsBound());
+    }
+    EXPECT_FALSE(planted.Ran()) << "the planted library's load-time code ran";
+    EXPECT_NE(errors.str().find(kChimeFile), std::string::npos);
+}
+
+/* The library's own folder gives what it needs, as SDL2.dll beside
+   chime.dll on Windows. */
+TEST(ChimeBinding, ALibrarysDependenciesAreFoundBesideIt)
+{
+    TemporaryFolder installed;
+    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
+    fs::copy_file(kFixtures / "dependency" / DEPENDENCY_FILE_NAME,
+                  installed.path() / DEPENDENCY_FILE_NAME);
 
     std::ostringstream errors;
-    ChimeBinding binding(ChimeSearchPlan::ForThisProgram(), errors);
+    ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
     binding.P_PlayWave(1);
-
-    fs::current_path(before);
-    EXPECT_FALSE(fs::exists(mark)) << "the planted library's load-time code ran";
-    EXPECT_FALSE(binding.IsBound());
-    EXPECT_NE(errors.str().find("libchime.so"), std::string::npos);
+    ASSERT_TRUE(binding.IsBound()) << errors.str();
+    binding.P_PlayWave(2);
+    const LoadedLibrary library(installed.path() / kChimeFile);
+    ASSERT_TRUE(library.IsLoaded());
+    EXPECT_EQ(library.Entry<int()>("RecordedCalls")(), 2) << "both sounds went through the dependency";
 }
+
+/* Windows' LOAD_WITH_ALTERED_SEARCH_PATH still looks for a library's
+   dependencies in the working folder, after the system's folders. */
+TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
+{
+    TemporaryFolder installed;
+    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
+    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
+
+    std::ostringstream errors;
+    {
+        const InWorkingFolder inPlanted(planted.folder());
+        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
+        binding.P_PlayWave(1);
+        EXPECT_FALSE(binding.IsBound());
+    }
+    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
+    const std::string message = errors.str();
+    EXPECT_NE(message.find((installed.path() / kChimeFile).string()), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
+}
+
+#ifdef _WIN32
+/* Nor from a folder on PATH, where that flag looks last. */
+TEST(ChimeBinding, ALibrarysDependencyPlantedInAFolderOnThePathNeverRuns)
+{
+    TemporaryFolder installed;
+    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
+    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
+    const char* pathBefore = std::getenv("PATH");
+    const std::string path = pathBefore ? pathBefore : "";
+
+    std::ostringstream errors;
+    SetEnvironment("PATH", planted.folder().string() + ";" + path);
+    {
+        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
+        binding.P_PlayWave(1);
+        EXPECT_FALSE(binding.IsBound());
+    }
+    SetEnvironment("PATH", path);
+    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
+}
+#endif
 
 TEST(ChimeBinding, TheSystemsFoldersAreSearchedOnlyByAbsolutePath)
 {
@@ -130,13 +179,19 @@ TEST(ChimeBinding, TheSystemsFoldersAreSearchedOnlyByAbsolutePath)
         EXPECT_TRUE(folder.is_absolute()) << folder;
 }
 
-TEST(ChimeBinding, TheProgramLooksInItsOwnFolderThenInLibBesideIt)
+TEST(ChimeBinding, TheProgramLooksInItsOwnFolderThenInItsPrivateLibraryFolderThenInLibBesideIt)
 {
     const ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram();
-    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
-    ASSERT_EQ(plan.folders.size(), 2u);
+    const fs::path programFolder = kFixtures; // where this test program is built
+    const fs::path installRoot = programFolder.parent_path();
+    ASSERT_EQ(plan.folders.size(), 3u);
     EXPECT_EQ(plan.folders[0], programFolder);
-    EXPECT_EQ(plan.folders[1], (programFolder / ".." / "lib").lexically_normal());
+    // As installed: /usr/games/KAKERU and /usr/lib/<multiarch>/kakeru/libchime.so.
+    EXPECT_EQ(plan.folders[1], installRoot / PRIVATE_LIBDIR);
+    EXPECT_EQ(fs::path(PRIVATE_LIBDIR).filename(), "kakeru");
+    EXPECT_EQ(plan.folders[2], installRoot / "lib");
+    for (const fs::path& folder : plan.folders)
+        EXPECT_TRUE(folder.is_absolute()) << folder;
     EXPECT_TRUE(plan.systemLibraryPath);
 }
 

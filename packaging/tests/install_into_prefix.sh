@@ -14,5 +14,16 @@ rm -rf "$prefix"
 
 expect_files "$prefix" "$@"
 [ -x "$prefix/bin/KAKERU" ] || fail "bin/KAKERU is not executable"
-expect_no_chime_link_and_no_run_path "$prefix/bin/KAKERU" "$prefix/lib/libchime.so"
+expect_no_chime_link_and_no_run_path "$prefix/bin/KAKERU" "$(find "$prefix/lib" -name libchime.so)"
 echo "installed into $prefix: $*"
+
+# The README's uninstall: the files the install listed in the build tree
+# are all there is to remove. Tried on a second install of its own.
+second=$prefix.uninstalled
+rm -rf "$second"
+"$cmake" --install "$build_dir" --prefix "$second" >/dev/null
+xargs -d '\n' rm -f <"$build_dir/install_manifest.txt"
+left=$(find "$second" -type f -o -type l)
+[ -z "$left" ] || fail "install_manifest.txt does not list every installed file: $left"
+rm -rf "$second"
+echo "removing what install_manifest.txt lists leaves no file behind"

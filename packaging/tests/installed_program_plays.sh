@@ -3,13 +3,16 @@
 # audio, starts a game and types an answer, then checks that the sound
 # library mapped into the running program is the installed one and that
 # the answer's sound was played.
-# Usage: installed_program_plays.sh PREFIX DESKTOP_ID
+# Usage: installed_program_plays.sh PROGRAM LIBRARY DESKTOP_ENTRY
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/xvfb.sh"
 
-prefix=$(realpath "$1")
-desktop_id=$2
-installed_chime=$(realpath -m "$prefix/lib/libchime.so")
+program=$(realpath "$1")
+installed_chime=$(realpath "$2")
+desktop_entry=$3
+window_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+[ -n "$window_class" ] || fail "$desktop_entry names no StartupWMClass"
 require_tools Xvfb xdotool xprop
 
 work=$(mktemp -d)
@@ -31,37 +34,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number down.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp -ac \
-  3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-# Each wait here is for a deadline that only a hung program misses, however
-# busy the machine.
-deadline=$((SECONDS + 30))
-until grep -q '^[0-9]' "$work/display"; do
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display within 30 s"
-  sleep 0.1
-done
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start "$work" || fail "no X server for the check"
 
-# Run from an unrelated folder, so that only the program's own location leads to lib/.
+# Run from an unrelated folder, so that only the program's own location leads to its library.
 mkdir "$work/cwd"
 (
   cd "$work/cwd"
   exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$prefix/bin/KAKERU"
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program"
 ) >"$work/program.log" 2>&1 &
 program_pid=$!
 
 # Taken whole: `| head -n 1` could cut xdotool off and fail the pipe.
 windows=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program_pid") \
-  || fail "the installed KAKERU showed no window: $(cat "$work/program.log")"
+  || fail "the installed $program showed no window: $(cat "$work/program.log")"
 window=${windows%%$'\n'*}
-# The window's class instance is what ties it to its menu entry on the desktop.
-window_class=$(xprop -id "$window" WM_CLASS)
-[[ $window_class == *"= \"$desktop_id\","* ]] \
-  || fail "the window does not name its desktop entry $desktop_id: $window_class"
+# The window's class instance is what ties it to its menu entry on an X11 desktop.
+shown_class=$(xprop -id "$window" WM_CLASS)
+[[ $shown_class == *"= \"$window_class\","* ]] \
+  || fail "the window's class is not the entry's StartupWMClass $window_class: $shown_class"
 xdotool windowfocus --sync "$window"
 # Space starts a game; 5 then 6 is one two-digit answer, right or wrong.
 xdotool key --delay 100 space 5 6

@@ -1,5 +1,6 @@
 #include "event_stream.h"
 
+#include "answer_keys.h"
 #include "fake_form1.h"
 
 namespace kakeru::stress {
@@ -23,17 +24,11 @@ Event Key(std::uint16_t keyCode)
     return Event{EventKind::KeyDown, keyCode, LevelItem::LEVEL1};
 }
 
-std::uint16_t DigitKey(int digit)
-{
-    return static_cast<std::uint16_t>(kDigit0Key + digit);
-}
-
 /* The digit a player who knows the answer types next: tens, then ones. */
 std::uint16_t RightDigitKey(const GameVariables& game)
 {
     const bool tensTyped = game.FirstKey != 0;
-    const int digit = tensTyped ? game.Product % kDigits : game.Product / kDigits % kDigits;
-    return DigitKey(digit);
+    return testing::AnswerKeys(game.Product)[tensTyped ? 1 : 0];
 }
 
 } // namespace
@@ -50,7 +45,7 @@ Event NextEvent(ByteSource& bytes, const GameVariables& game)
     if (fallsIn(kRightDigitShare))
         return Key(RightDigitKey(game));
     if (fallsIn(kAnyDigitShare))
-        return Key(DigitKey(bytes.NextByte() % kDigits));
+        return Key(testing::DigitKey(bytes.NextByte() % kDigits));
     if (fallsIn(kSpaceShare))
         return Key(kSpaceKey);
     if (fallsIn(kLevelShare))

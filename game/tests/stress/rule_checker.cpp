@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "number_text.h"
+#include "expected_texts.h"
 
 namespace kakeru::stress {
 
@@ -203,7 +203,7 @@ std::string RuleChecker::CheckQuestion(const Due& due) const
         return "the question " + Text(vars.FactorA) + " x " + Text(vars.FactorB) + " has a factor outside 1-9";
     if (vars.Product != vars.FactorA * vars.FactorB)
         return "Product is " + Text(vars.Product) + " for " + Text(vars.FactorA) + " x " + Text(vars.FactorB);
-    const std::string question = NumberText(vars.FactorA) + " *" + NumberText(vars.FactorB);
+    const std::string question = testing::ExpectedQuestion(vars.FactorA, vars.FactorB);
     if (form_.Caption(Label::Label1) != question)
         return "Label1 shows \"" + form_.Caption(Label::Label1) + "\", not \"" + question + "\"";
     const int asked = CaptionsWritten(form_.log, Label::Label1);

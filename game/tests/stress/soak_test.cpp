@@ -9,13 +9,16 @@
 #include <random>
 #include <string>
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include "answer_keys.h"
 #include "play_session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,6 +51,14 @@ long HeapInUse()
 #elif defined(__GLIBC__)
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
+#elif defined(_WIN32)
+    // The C runtime's heap, block by block.
+    long inUse = 0;
+    _HEAPINFO entry{};
+    while (::_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            inUse += static_cast<long>(entry._size);
+    return inUse;
 #else
     return -1;
 #endif
@@ -56,12 +67,16 @@ long HeapInUse()
 /* The resident set in kilobytes from /proc, -1 where there is none. */
 long ResidentKilobytes()
 {
+#if defined(_WIN32)
+    return -1;
+#else
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = -1;
     if (!(statm >> pages >> resident))
         return -1;
     return resident * ::sysconf(_SC_PAGESIZE) / kBytesPerKilobyte;
+#endif
 }
 
 class RandomPlayer {
@@ -105,11 +120,13 @@ private:
 
     std::string TypeTwoDigits(int answer)
     {
-        std::string broken = PressDigit(answer / 10);
-        return broken.empty() ? PressDigit(answer % 10) : broken;
+        for (std::uint16_t key : testing::AnswerKeys(answer))
+            if (std::string broken = Press(key); !broken.empty())
+                return broken;
+        return "";
     }
 
-    std::string PressDigit(int digit) { return Press(static_cast<std::uint16_t>(kDigit0Key + digit)); }
+    std::string PressDigit(int digit) { return Press(testing::DigitKey(digit)); }
 
     std::string Press(std::uint16_t keyCode)
     {

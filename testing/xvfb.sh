@@ -1,0 +1,29 @@
+# Sourced by every script that needs an X server of its own: the end-to-end
+# tests, the package checks, the benchmarks and their smoke test.
+#
+#   xvfb_start FOLDER [SCREEN]   starts a private Xvfb (SCREEN such as
+#                                800x600x24; 1024x768x24 if not given), keeps
+#                                its log and display number in FOLDER, sets
+#                                xvfb_pid and exports DISPLAY. Returns 1, with
+#                                the server's log on stderr, if it did not start.
+
+xvfb_start() {
+  local folder=$1 screen=${2:-1024x768x24}
+  # -noreset: Xvfb would otherwise reset its keyboard layout whenever its
+  # last client leaves, as between two starts of the program.
+  # -displayfd: the server picks a free display, so that runs may go side by side.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" \
+    3>"$folder/display" 2>"$folder/xvfb.log" &
+  xvfb_pid=$!
+  # A deadline that only a hung server misses, however busy the machine.
+  local deadline=$((SECONDS + 30))
+  until [ -s "$folder/display" ]; do
+    kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || break
+    sleep 0.1
+  done
+  if [ ! -s "$folder/display" ]; then
+    echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
+    return 1
+  fi
+  export DISPLAY=":$(head -n 1 "$folder/display")"
+}
