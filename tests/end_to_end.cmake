@@ -1,8 +1,8 @@
 # How the tests share a machine, for `ctest -j`. Included by the top-level
 # CMakeLists.txt, so that every folder's tests can use it.
 #
-# ctest runs tests side by side. Any two may run together, unless they say
-# otherwise in one of two ways:
+# ctest runs tests side by side, and any two may run together, except as
+# these say:
 #
 #   kakeru_end_to_end(TEST...)  a test of the built program under real servers:
 #       it starts its own Xvfb (or headless compositor, or PipeWire session)
@@ -18,7 +18,9 @@
 #   kakeru_heavy(TEST...)  a test that makes the machine fall behind: one that
 #       builds the program again, or keeps the cores busy for long.
 #       Both hold the lock `kakeru_pace`, so no two of them run at once, and
-#       no paced test runs beside a heavy one.
+#       no paced test runs beside a heavy one. The lock holds within one ctest
+#       run: scripts/test.sh runs the plain and the sanitized builds' tests at
+#       the same time, so a paced test of one may run beside one of the other.
 #
 # A test that takes long gives its seconds as COST, so that a fresh
 # `ctest -j` starts it first.
