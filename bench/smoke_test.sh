@@ -4,12 +4,15 @@
 #   smoke_test.sh TOOLS_DIR PROGRAM_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../testing/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../testing/headless_sway.sh"
 tools=$1 bin=$2
 
 scratch=$(mktemp -d)
 xvfb_pid=
+sway_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
 }
@@ -24,3 +27,10 @@ unset QT_QPA_PLATFORM
 "$tools/kakeru_startup_bench" --program "$bin/KAKERU" --floor "$tools/kakeru_floor" --runs 1
 "$tools/kakeru_sound_bench" --library-folder "$bin" --runs 1
 "$tools/kakeru_key_bench" --library-folder "$bin" --presses 20 --via x11
+
+# sway, run as nobody under root, must be let through to its own folder.
+chmod 711 "$scratch"
+mkdir -m 700 "$scratch/sway"
+headless_sway_start "$scratch/sway" "$scratch/sway.log"
+QT_QPA_PLATFORM=wayland "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
+  --floor "$tools/kakeru_floor" --runs 1 --memory-runs 1

@@ -2,13 +2,17 @@
 # Builds KAKERU and its benchmarks in Release (installing what is missing)
 # and runs every benchmark, one line per figure:
 #   name  median  unit  (min–max, runs)  [ratio × floor]  [target ...]
-# Needs no display and no sound card: it starts its own X server.
+# Needs no display and no sound card: it starts its own X server and its
+# own Wayland compositor.
 #   --quick   fewer runs and 2 games in place of 10 (about 2 minutes in place of 7)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/testing/xvfb.sh"
+source "$KAKERU_ROOT/testing/headless_sway.sh"
 
 BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
+# Native Wayland: a headless compositor and Qt's Wayland plugin.
+BENCH_PACKAGES+=(sway qt6-wayland)
 
 startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000
 if [ "${1:-}" = "--quick" ]; then
@@ -26,9 +30,11 @@ bin="$build/bin" tools="$build/bench"
 
 scratch=$(mktemp -d)
 xvfb_pid=
+sway_pid=
 load_pid=
 cleanup() {
   [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
+  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
@@ -57,3 +63,11 @@ for via in posted x11; do
   "$tools/kakeru_key_bench" --library-folder "$bin" --presses "$presses" --via "$via"
 done
 "$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load"
+
+# The same program natively on Wayland, on a headless sway of its own (run
+# as nobody under root, so it must be let through to its folder).
+chmod 711 "$scratch"
+mkdir -m 700 "$scratch/sway"
+headless_sway_start "$scratch/sway" "$scratch/sway.log"
+QT_QPA_PLATFORM=wayland "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
+  --floor "$tools/kakeru_floor" --runs "$startup_runs" --memory-runs "$memory_runs"

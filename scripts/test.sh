@@ -19,6 +19,9 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-1
 TEST_PACKAGES+=(libx11-dev libxtst-dev)
 # The install and Debian package checks.
 TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
+# Native Wayland: a headless compositor, its screenshots, Qt's Wayland plugin
+# and the virtual keyboard client.
+TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The Windows build of the rules and the loader, and wine to run its tests.

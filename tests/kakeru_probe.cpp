@@ -5,6 +5,14 @@
 //   kakeru_probe shows WINDOW SCREEN  exit 0 if the window's client area shows
 //                                     SCREEN exactly: "title", or "result:N"
 //                                     for the result of a game with N correct
+//   kakeru_probe matches FILE SCREEN  the same for a screenshot of the window
+//                                     saved in FILE (the compositor's own, under
+//                                     Wayland); SCREEN may also be "about" for
+//                                     the about box, or "game:DIGITS" for the game
+//                                     after Space and these digits, at any time
+//                                     left (it prints the ticks that match)
+//   kakeru_probe same FILE FILE       exit 0 if two screenshots are the same to
+//                                     the pixel; otherwise says where they differ
 //   kakeru_probe grab WINDOW FILE     saves a screenshot of the window
 //   kakeru_probe type WINDOW RATE     types the keys read from stdin with XTest,
 //                                     RATE keys a second (0: each waits until
@@ -20,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -28,6 +37,7 @@
 #include "key_typing.h"
 #include "x_window.h"
 
+#include "Form2.h"
 #include "answer_keys.h"
 #include "null_screen.h"
 #include "program.h"
@@ -47,6 +57,12 @@ struct GameOnPaper {
     GameOnPaper() { game.Form1_Load(); }
 
     void type(int number) { kakeru::testing::TypeAnswer(game, number); }
+
+    void typeDigits(const QString& digits)
+    {
+        for (const QChar digit : digits)
+            game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + digit.digitValue()));
+    }
 
     /* Plays a game answering the first `correct` questions right at once. */
     void playToResult(int correct)
@@ -80,21 +96,114 @@ int Answers(int count, int from)
     return 0;
 }
 
-int Shows(const QString& window, const QString& screen)
+/* Pixels alone: a picture read from a file may carry a colour space or a
+   resolution that a rendered one has not. */
+bool SamePixels(const QImage& a, const QImage& b)
 {
+    if (a.size() != b.size())
+        return false;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < left.height(); ++y)
+        if (!std::equal(left.constScanLine(y), left.constScanLine(y) + left.width() * 4,
+                        right.constScanLine(y)))
+            return false;
+    return true;
+}
+
+/* Whether `shot` ends in the client area `expected`, below the menu bar. */
+bool EndsIn(const QImage& shot, const QImage& expected)
+{
+    if (shot.width() != expected.width() || shot.height() < expected.height())
+        return false;
+    return SamePixels(shot.copy(0, shot.height() - expected.height(), expected.width(), expected.height()),
+                      expected);
+}
+
+bool IsDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+/* A running game is matched at every count of ticks it may have reached. */
+int MatchesGame(const QImage& shot, const QString& digits)
+{
+    if (!IsDigits(digits))
+        return kUsage;
+    for (int ticks = 0; ticks < kakeru::kGameTicks; ++ticks) {
+        GameOnPaper paper;
+        paper.game.Form1_KeyDown(kakeru::kSpaceKey);
+        paper.typeDigits(digits);
+        for (int i = 0; i < ticks; ++i)
+            paper.game.Timer1_Timer();
+        if (EndsIn(shot, paper.client())) {
+            std::printf("ticks %d\n", ticks);
+            return 0;
+        }
+    }
+    return kMismatch;
+}
+
+int Matches(const QImage& shot, const QString& screen)
+{
+    if (screen.startsWith(QLatin1String("game:")))
+        return MatchesGame(shot, screen.section(QLatin1Char(':'), 1));
+    if (screen == QLatin1String("about")) {
+        kakeru::Form2 about(nullptr);
+        return SamePixels(shot, about.grab().toImage()) ? 0 : kMismatch;
+    }
     GameOnPaper paper;
     if (screen.startsWith(QLatin1String("result:")))
         paper.playToResult(screen.section(QLatin1Char(':'), 1).toInt());
     else if (screen != QLatin1String("title"))
         return kUsage;
-    const QImage expected = paper.client().convertToFormat(QImage::Format_RGB32);
-    const QImage shot = GrabWindow(window).convertToFormat(QImage::Format_RGB32);
-    if (shot.width() != expected.width() || shot.height() < expected.height())
+    return EndsIn(shot, paper.client()) ? 0 : kMismatch;
+}
+
+int Shows(const QString& window, const QString& screen)
+{
+    return Matches(GrabWindow(window), screen);
+}
+
+int MatchesFile(const QString& file, const QString& screen)
+{
+    const QImage shot(file);
+    if (shot.isNull()) {
+        std::fprintf(stderr, "kakeru_probe: cannot read the picture %s\n", qPrintable(file));
+        return kUsage;
+    }
+    return Matches(shot, screen);
+}
+
+int Same(const QString& oneFile, const QString& otherFile)
+{
+    const QImage one = QImage(oneFile).convertToFormat(QImage::Format_RGB32);
+    const QImage other = QImage(otherFile).convertToFormat(QImage::Format_RGB32);
+    if (one.isNull() || other.isNull()) {
+        std::fprintf(stderr, "kakeru_probe: cannot read %s\n", qPrintable(one.isNull() ? oneFile : otherFile));
+        return kUsage;
+    }
+    if (one.size() != other.size()) {
+        std::printf("sizes differ: %dx%d and %dx%d\n", one.width(), one.height(), other.width(),
+                    other.height());
         return kMismatch;
-    // The client area lies below the menu bar, at the bottom of the window.
-    const QImage client = shot.copy(0, shot.height() - expected.height(), expected.width(),
-                                    expected.height());
-    return client == expected ? 0 : kMismatch;
+    }
+    QRect differing;
+    int count = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y)) {
+                differing |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    if (count == 0)
+        return 0;
+    std::printf("%d pixels differ, within %dx%d at %d,%d\n", count, differing.width(), differing.height(),
+                differing.x(), differing.y());
+    return kMismatch;
 }
 
 /* The commands that only speak X, without a toolkit of their own. */
@@ -132,9 +241,13 @@ int main(int argc, char* argv[])
         return Answers(args[2].toInt(), args.size() == 4 ? args[3].toInt() : 0);
     if (args.size() == 4 && args[1] == QLatin1String("shows"))
         return Shows(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("matches"))
+        return MatchesFile(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("same"))
+        return Same(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
-    std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | grab WINDOW FILE"
-                         " | type WINDOW RATE | close WINDOW | caption\n");
+    std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | matches FILE SCREEN"
+                         " | same FILE FILE | grab WINDOW FILE | type WINDOW RATE | close WINDOW | caption\n");
     return kUsage;
 }

@@ -1,0 +1,57 @@
+# Sourced by every script that needs a Wayland compositor of its own: the
+# Wayland end-to-end tests, the benchmarks and their smoke test. Needs no
+# screen, GPU or input device.
+#
+#   headless_sway_start FOLDER LOG   starts sway with FOLDER (an empty folder
+#                                    of its own, mode 0700) as its runtime
+#                                    folder and waits for its sockets; sets
+#                                    sway_pid, WAYLAND_DISPLAY and SWAYSOCK, or
+#                                    says why not and returns 1
+#
+# sway refuses to run as root, so under root it runs as nobody: FOLDER
+# becomes nobody's, and every folder above it must let nobody through.
+
+readonly headless_sway_start_seconds=60
+
+# One 800x600 screen, no decorations, nothing of X, and no key repeat, so
+# that a key whose release comes late on a slow machine is still typed once.
+headless_sway_config() {
+  cat <<'CONFIG'
+output HEADLESS-1 resolution 800x600 position 0 0
+default_border none
+default_floating_border none
+xwayland disable
+input * repeat_rate 0
+CONFIG
+}
+
+headless_sway_start() {
+  local folder=$1 log=$2
+  local as_user=()
+  headless_sway_config >"$folder/config"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$folder"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  # headless: no screen; pixman: draws without EGL; no libinput devices: the
+  # only keyboard is one that a client plugs in.
+  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" sway -c "$folder/config" >"$log" 2>&1 &
+  sway_pid=$!
+  local deadline=$((SECONDS + headless_sway_start_seconds)) socket= ipc=
+  until [ -n "$socket" ] && [ -n "$ipc" ]; do
+    if ! kill -0 "$sway_pid" 2>/dev/null; then
+      echo "sway did not start: $(tail -5 "$log")" >&2
+      return 1
+    fi
+    if [ $SECONDS -ge $deadline ]; then
+      echo "sway made no sockets within $headless_sway_start_seconds s" >&2
+      return 1
+    fi
+    sleep 0.05
+    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s -print -quit)
+    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s -print -quit)
+  done
+  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+}
