@@ -77,12 +77,17 @@ void MeasureFirstCallParts(const fs::path& folder, std::ostream& out)
 }
 
 /* In a fresh process with the open spy preloaded: one call, so that the
-   device is opened; the spy writes what SDL opened. */
+   device is opened; the spy writes what SDL opened. libchime opens it on
+   a thread of its own, so the library stays loaded until that is done. */
 void MeasureBuffer(const fs::path& folder)
 {
     kakeru::ChimeBinding binding(kakeru::testing::OnlyIn({folder}));
     PlayCorrect(binding);
     RequireBound(binding);
+    const char* spied = std::getenv("KAKERU_SDL_OPEN_SPY_FILE");
+    const Clock::time_point giveUpAt = Clock::now() + 10s;
+    while (spied && !fs::exists(spied) && Clock::now() < giveUpAt)
+        std::this_thread::sleep_for(10ms);
 }
 
 std::vector<double> ReadNumbers(const fs::path& file)

@@ -2,21 +2,23 @@
 # Builds KAKERU and its benchmarks in Release (installing what is missing)
 # and runs every benchmark, one line per figure:
 #   name  median  unit  (min–max, runs)  [ratio × floor]  [target ...]
-# Needs no display and no sound card: it starts its own X server and its
-# own Wayland compositor.
-#   --quick   fewer runs and 2 games in place of 10 (about 2 minutes in place of 7)
+# Needs no display and no sound card: it starts its own X server, its own
+# Wayland compositor, and a private PipeWire for the sound heard through a
+# real server.
+#   --quick   fewer runs and games (about 6 minutes in place of 20)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/testing/xvfb.sh"
 source "$KAKERU_ROOT/testing/headless_sway.sh"
 
 BENCH_PACKAGES=(xvfb xauth x11-xkb-utils libx11-dev libxdamage-dev libxtst-dev)
+BENCH_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
 # Native Wayland: a headless compositor and Qt's Wayland plugin.
 BENCH_PACKAGES+=(sway qt6-wayland)
 
-startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000
+startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000 server_games=3
 if [ "${1:-}" = "--quick" ]; then
-  startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200
+  startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200 server_games=1
 elif [ $# -gt 0 ]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
@@ -32,7 +34,9 @@ scratch=$(mktemp -d)
 xvfb_pid=
 sway_pid=
 load_pid=
+source "$KAKERU_ROOT/testing/pipewire_session.sh"
 cleanup() {
+  pipewire_end
   [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
   [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -71,3 +75,18 @@ mkdir -m 700 "$scratch/sway"
 headless_sway_start "$scratch/sway" "$scratch/sway.log"
 QT_QPA_PLATFORM=wayland "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
   --floor "$tools/kakeru_floor" --runs "$startup_runs" --memory-runs "$memory_runs"
+
+# Through a real sound server, as on a desktop: key to sound with the device
+# still open (answers 1.2 s apart) and after it was closed (2.5 s apart),
+# with each of SDL's two drivers for it, and the idle after the last sound.
+pipewire_begin "$scratch/pipewire"
+for driver in pulseaudio pipewire; do
+  for pace in 1200 2500; do
+    games=$server_games
+    [ $pace -eq 2500 ] && games=1
+    SDL_AUDIODRIVER=$driver "$tools/kakeru_sound_latency_bench" --program "$bin/KAKERU" \
+      --floor "$tools/kakeru_sound_floor" --wave "$KAKERU_ROOT/chime/sounds/WAVE01.wav" \
+      --source "$sink_name.monitor" --server-pids "${pipewire_server_pids[0]} ${pipewire_server_pids[2]}" \
+      --games "$games" --pace-ms $pace | sed "s/^/$driver: /"
+  done
+done

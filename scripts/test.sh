@@ -10,7 +10,8 @@
 # side by side, since the end-to-end tests mostly wait on real-time games.
 # A phase that fails does not stop the others. The end is a summary line per
 # phase, and the status is 1 if any phase failed.
-# Needs no display and no sound card.
+# Needs no display and no sound card: it starts its own X servers and
+# PipeWire sessions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -22,6 +23,9 @@ TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 # Native Wayland: a headless compositor, its screenshots, Qt's Wayland plugin
 # and the virtual keyboard client.
 TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
+# The sounds heard through a private PipeWire, as on a desktop: the servers,
+# their session bus, and pactl and parec to set up the sink and record it.
+TEST_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The Windows build of the rules and the loader, and wine to run its tests.

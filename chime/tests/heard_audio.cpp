@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "chime_search.h"
@@ -16,6 +17,7 @@ constexpr std::size_t kSampleBytes = 2;
 constexpr std::size_t kSoundEndBytes = 128; // the last audible samples, to recognise the end
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kLongestWait = std::chrono::seconds(15);
+constexpr double kBytesPerSecond = 11025.0 * kSampleBytes;
 
 bool IsSilentSample(const Bytes& samples, std::size_t at)
 {
@@ -103,6 +105,43 @@ Bytes Audible(const Bytes& samples)
                                              << before->size() << " of " << Audible(first).size()
                                              << " bytes";
     return ::testing::AssertionSuccess();
+}
+
+double SecondsOfSilenceAtTheEnd(const Bytes& heard)
+{
+    std::size_t end = heard.size() - heard.size() % kSampleBytes;
+    std::size_t silent = 0;
+    while (silent < end && IsSilentSample(heard, end - silent - kSampleBytes))
+        silent += kSampleBytes;
+    return static_cast<double>(silent) / kBytesPerSecond;
+}
+
+namespace {
+
+/* SDL names each device's thread SDLAudioP<n> (playback). */
+bool SomeDeviceIsOpen()
+{
+    std::error_code ignored;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream comm(thread.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("SDLAudio", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool WaitUntilNoDeviceIsOpen()
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
+    while (SomeDeviceIsOpen()) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
 }
 
 DiskAudioFile::DiskAudioFile()

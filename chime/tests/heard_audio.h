@@ -26,6 +26,15 @@ Bytes Audible(const Bytes& samples);
 /* The whole first sound, then the whole second sound. */
 ::testing::AssertionResult HeardInTurn(const Bytes& heard, const Bytes& first, const Bytes& second);
 
+/* The silence written after the last audible sample, in seconds: the disk
+   driver writes in real time, so this is how long the device was fed after
+   the sound had ended. */
+double SecondsOfSilenceAtTheEnd(const Bytes& heard);
+
+/* Waits until no audio device of SDL's is open in this process: each open
+   device has a thread of its own. Gives up after a long while. */
+bool WaitUntilNoDeviceIsOpen();
+
 /* The file SDL's disk driver writes to, named by SDL_DISKAUDIOFILE. Created
    afresh: a file left from an earlier run is removed. */
 class DiskAudioFile {

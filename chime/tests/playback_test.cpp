@@ -19,6 +19,9 @@ constexpr auto kWhileStillPlaying = std::chrono::milliseconds(150);
 /* Long enough for a device to have opened and started if it were going to. */
 constexpr auto kTimeToStartPlaying = std::chrono::milliseconds(200);
 
+/* The longest a device may go on being fed after its sound has ended. */
+constexpr double kMostSecondsFedAfterTheSound = 2.0;
+
 constexpr std::int32_t kNumbersWithoutSound[] = {0, 3, 4, 5, 6, 7, 8, 9};
 constexpr std::int32_t kNumbersOutOfRange[] = {-1, 10, std::numeric_limits<std::int32_t>::min(),
                                                std::numeric_limits<std::int32_t>::max()};
@@ -72,6 +75,44 @@ TEST_F(DiskPlayback, TheSameNumberAgainRestartsTheSound)
     ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
     chime.Unload();
     EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, rightAnswer));
+}
+
+/* A device left open is fed silence for as long as it is open, which keeps
+   a sound server's stream running; the library closes it soon after. */
+TEST_F(DiskPlayback, AfterASoundHasEndedTheDeviceIsClosedWithinTwoSeconds)
+{
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    const Bytes heard = disk.Heard();
+    EXPECT_TRUE(HeardOnly(heard, rightAnswer));
+    EXPECT_LT(SecondsOfSilenceAtTheEnd(heard), kMostSecondsFedAfterTheSound);
+    chime.Unload();
+}
+
+/* The disk driver starts its file afresh whenever the device is opened. */
+TEST_F(DiskPlayback, ASoundAfterTheDeviceWasClosedOpensItAgainAndPlaysInFull)
+{
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    Play(2);
+    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    chime.Unload();
+    EXPECT_TRUE(HeardOnly(disk.Heard(), wrongAnswer));
+}
+
+/* Sounds close together share one opening of the device, so a sound right
+   after the end of another starts at once and both are heard whole. */
+TEST_F(DiskPlayback, ASoundSoonAfterAnotherPlaysOnTheSameDevice)
+{
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    Play(2);
+    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    chime.Unload();
+    EXPECT_TRUE(HeardInTurn(disk.Heard(), rightAnswer, wrongAnswer));
 }
 
 TEST_F(DiskPlayback, NumbersOutOfRangeDoNotEvenOpenTheDevice)

@@ -1,0 +1,198 @@
+# Sourced by the tests and benchmarks that hear KAKERU through a real sound
+# server: a private PipeWire session of its own, as on a desktop, with a
+# null sink as the default sink. Nothing outside the session's own runtime folder is
+# touched, so tests that each start one may run side by side.
+#
+#   pipewire_begin FOLDER      starts the session with its runtime folder in
+#                              FOLDER (created, mode 0700) and exports
+#                              XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
+#                              PULSE_SERVER for every program started later
+#   pipewire_prepare FOLDER    the same, but only the runtime folder and the
+#                              session bus: no sound server runs yet
+#   pipewire_servers_start     starts pipewire, wireplumber, pipewire-pulse
+#                              and the sink
+#   pipewire_kill              kills the server processes, as a crash would
+#   pipewire_restart           starts them again, with the sink
+#   sink_remove                unloads the null sink
+#   pipewire_end               stops all of it, by PID (also done at exit
+#                              when the caller's EXIT trap calls it)
+#   sink_record FILE           records the sink's monitor into FILE: raw
+#                              float32le stereo at $monitor_rate (float, so
+#                              that nothing clips on the way); PID in record_pid
+#   sink_record_stop           stops that recording, letting it write out
+#   sink_inputs                what `pactl list sink-inputs` says now
+#   stream_state               "none" when no stream plays into the sink,
+#                              "corked" when each is corked, else "running"
+#   server_ticks               CPU ticks (user + system) used by pipewire
+#                              and pipewire-pulse so far
+#
+# The sink is named $sink_name. Each start waits for what it needs with a
+# deadline and says what did not come up.
+
+readonly sink_name=kakeru_test_sink
+readonly monitor_rate=11025
+readonly pipewire_start_seconds=20
+
+pipewire_pids=()
+pipewire_server_pids=()
+record_pid=
+
+pipewire_log() {
+  echo "$pipewire_dir/$1.log"
+}
+
+pipewire_fail() {
+  echo "FAIL: $*" >&2
+  local log
+  for log in "$pipewire_dir"/*.log; do
+    [ -s "$log" ] && tail -n 20 "$log" | sed "s|^|  $(basename "$log" .log): |" >&2
+  done
+  exit 1
+}
+
+# until_within SECONDS COMMAND...: polls COMMAND until it succeeds or the
+# deadline passes.
+until_within() {
+  local deadline=$(($(date +%s%N) / 1000000 + $1 * 1000))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $(($(date +%s%N) / 1000000)) -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+pipewire_begin() {
+  pipewire_prepare "$1"
+  pipewire_servers_start
+}
+
+pipewire_prepare() {
+  pipewire_dir=$1
+  mkdir -p -m 700 "$pipewire_dir"
+  chmod 700 "$pipewire_dir"
+  export XDG_RUNTIME_DIR=$pipewire_dir
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$pipewire_dir/bus
+  # The client library's defaults, named so that nothing else is reached.
+  export PULSE_SERVER=unix:$pipewire_dir/pulse/native
+  unset PIPEWIRE_REMOTE PULSE_RUNTIME_PATH
+  # Every server reads its configuration from the system, and keeps its
+  # state (the chosen default sink) here rather than in the user's home.
+  export XDG_CONFIG_HOME=$pipewire_dir/config XDG_STATE_HOME=$pipewire_dir/state
+  export PULSE_STATE_PATH=$pipewire_dir/state/pulse
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+
+  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
+    >"$(pipewire_log dbus)" 2>&1 &
+  pipewire_pids+=($!)
+  until_within $pipewire_start_seconds test -S "$pipewire_dir/bus" ||
+    pipewire_fail "the session bus did not start"
+}
+
+pipewire_servers_start() {
+  pipewire_server_pids=()
+  pipewire >>"$(pipewire_log pipewire)" 2>&1 &
+  pipewire_server_pids+=($!)
+  until_within $pipewire_start_seconds test -S "$pipewire_dir/pipewire-0" ||
+    pipewire_fail "pipewire did not start"
+  wireplumber >>"$(pipewire_log wireplumber)" 2>&1 &
+  pipewire_server_pids+=($!)
+  pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1 &
+  pipewire_server_pids+=($!)
+  until_within $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
+  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name) ||
+    pipewire_fail "no null sink"
+  until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
+  pactl set-default-sink $sink_name
+  until_within $pipewire_start_seconds default_sink_is_ours ||
+    pipewire_fail "the null sink did not become the default sink"
+  pipewire_pids+=("${pipewire_server_pids[@]}")
+}
+
+sink_exists() {
+  pactl list short sinks | grep -q "	$sink_name	"
+}
+
+default_sink_is_ours() {
+  [ "$(pactl get-default-sink)" = $sink_name ]
+}
+
+pipewire_kill() {
+  local pid
+  for pid in "${pipewire_server_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${pipewire_server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pipewire_server_pids=()
+  # As after a crash, but so that a restart is not fooled by them.
+  rm -f "$pipewire_dir"/pipewire-0 "$pipewire_dir"/pulse/native
+}
+
+pipewire_restart() {
+  pipewire_servers_start
+}
+
+sink_remove() {
+  pactl unload-module "$sink_module"
+  until_within $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
+}
+
+not() {
+  ! "$@"
+}
+
+sink_record() {
+  parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
+    --latency-msec=20 --raw "$1" 2>>"$(pipewire_log parec)" &
+  record_pid=$!
+  pipewire_pids+=($record_pid)
+  # The recording runs once the monitor's samples, silence included, come in.
+  until_within $pipewire_start_seconds recording_runs "$1" || pipewire_fail "the recording did not start"
+}
+
+recording_runs() {
+  kill -0 "$record_pid" && [ -s "$1" ]
+}
+
+sink_record_stop() {
+  [ -n "$record_pid" ] || return 0
+  kill -INT "$record_pid" 2>/dev/null || true
+  wait "$record_pid" 2>/dev/null || true
+  record_pid=
+}
+
+sink_inputs() {
+  pactl list sink-inputs
+}
+
+stream_state() {
+  local listing
+  listing=$(pactl list sink-inputs) || return 1
+  if ! grep -q '^Sink Input' <<<"$listing"; then
+    echo none
+  elif grep -q 'Corked: no' <<<"$listing"; then
+    echo running
+  else
+    echo corked
+  fi
+}
+
+# The process' own CPU ticks: fields 14 and 15 of /proc/PID/stat, counted
+# after the command name, which may hold spaces.
+process_ticks() {
+  sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+server_ticks() {
+  local pid total=0
+  for pid in "${pipewire_server_pids[0]}" "${pipewire_server_pids[2]}"; do
+    total=$((total + $(process_ticks "$pid")))
+  done
+  echo $total
+}
+
+pipewire_end() {
+  sink_record_stop
+  local pid
+  for pid in "${pipewire_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pipewire_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pipewire_pids=()
+  pipewire_server_pids=()
+}

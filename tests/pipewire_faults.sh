@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# When the sound server fails, KAKERU plays a whole game on: each key is
+# answered promptly, the result shows, and the window closes cleanly.
+#
+# usage: pipewire_faults.sh KAKERU kakeru_probe kakeru_heard_sounds SOUNDS_DIR DRIVER CASE
+#   DRIVER: the SDL audio driver, pulseaudio or pipewire
+#   CASE:
+#     no_server     no server runs at the start: the first answers are
+#                   silent; once a server is started the next ones are heard,
+#                   all but at most the first (a stream's first moments on a
+#                   server just started may be lost)
+#     server_killed the server is killed in the middle of the game, then
+#                   started again: the answers after that are heard again,
+#                   all but at most the first (its device still belonged to
+#                   the server that died)
+#     sink_removed  the sink is taken away while a sound plays
+set -euo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/xvfb_session.sh"
+source "$here/../testing/pipewire_session.sh"
+
+readonly heard_sounds=$3 sounds=$4 driver=$5 fault=$6
+readonly answered=10
+# Generous: a window that keeps up answers a key in a few milliseconds.
+readonly prompt_ms=1000
+
+session_begin "$1" "$2"
+trap 'pipewire_end; session_end' EXIT
+pipewire_prepare "$work/runtime"
+[ "$fault" = no_server ] || pipewire_servers_start
+export SDL_AUDIODRIVER=$driver
+# SDL's drivers leave a few small blocks behind in the client libraries of
+# a server that died, which LeakSanitizer can no longer name once SDL has
+# unloaded them; KAKERU's own memory is leak-checked by the other cases.
+[ "$fault" = server_killed ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+mapfile -t answers < <("$probe" answers $answered)
+question=0
+slowest_ms=0
+# answer COUNT: answers the next COUNT questions right, a second apart, so
+# that each sound is heard to its end; keeps the slowest key's time.
+answer() {
+  local i typing ms
+  for ((i = 0; i < $1; i++)); do
+    typing=$(kakeru_type 0 "${answers[$question]}") || {
+      kakeru_runs || fail "KAKERU ended at answer $((question + 1))"
+      fail "the window stopped answering keys: $typing"
+    }
+    ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
+    [ "$ms" -le $slowest_ms ] || slowest_ms=$ms
+    question=$((question + 1))
+    sleep 1
+  done
+}
+
+# heard_after PATTERN COUNT: answers COUNT questions while recording the
+# sink, and checks that the sounds heard match PATTERN. On a loaded machine
+# the first moments of a stream, just opened, are sometimes lost, so the
+# patterns let one sound go unfound; the order of the sounds is checked
+# strictly by sounds_through_pipewire.sh.
+heard_after() {
+  local recording=$work/sink$question.raw heard
+  sink_record "$recording"
+  answer "$2"
+  sink_record_stop
+  # Only which sounds came through counts here: a stream's first moments
+  # on a server just started may be cut short.
+  local status=0
+  heard=$("$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav") || status=$?
+  # 3: dropouts only.
+  [ $status -le 1 ] || [ $status -eq 3 ] || fail "the recording could not be read: $(tail -n 3 "$(pipewire_log parec)" 2>/dev/null)"
+  heard=$(sed -n 's/^heard .*: *//p' <<<"$heard")
+  echo "$driver $fault: heard '$heard' for $2 right answers"
+  [[ $heard =~ ^$1$ ]] || fail "heard '$heard' for $2 right answers, not $1"
+}
+
+kakeru_start
+waits_for title 10 || fail "the title screen did not show"
+kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
+case $fault in
+  no_server)
+    answer 3
+    pipewire_servers_start
+    heard_after '1{2,3}' 3 ;;
+  server_killed)
+    heard_after '1{2,3}' 3
+    pipewire_kill
+    answer 2
+    pipewire_restart
+    heard_after '1{2,3}' 3 ;;
+  sink_removed)
+    answer 2
+    kakeru_type 0 "${answers[$question]}" >/dev/null
+    question=$((question + 1))
+    sink_remove
+    answer 3 ;;
+  *) fail "unknown case $fault" ;;
+esac
+echo "$driver $fault: the slowest key took $slowest_ms ms"
+[ "$slowest_ms" -lt $prompt_ms ] || fail "a key took $slowest_ms ms to be answered"
+
+waits_for "result:$question" 60 || fail "no result screen with $question correct answers"
+kakeru_type 0 " " >/dev/null
+waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+kakeru_closes_cleanly
+echo "PASS: $driver $fault: a whole game played on"
