@@ -8,6 +8,9 @@
 #                           (KAKERU_FUZZ_SECONDS, default 60; preset fuzz)
 # The three builds come first, one after another; then the three test runs go
 # side by side, since the end-to-end tests mostly wait on real-time games.
+# The tests that judge the machine's pace (label `paced`: keys at a fixed
+# rate, sound heard in real time, RSS) wait until everything else has ended,
+# and then run one at a time in each build.
 # A phase that fails does not stop the others. The end is a summary line per
 # phase, and the status is 1 if any phase failed.
 # Needs no display and no sound card: it starts its own X servers and
@@ -63,13 +66,15 @@ build() {
   echo "== build ${phase_name[$preset]}: ${outcome[$preset]} in ${seconds[$preset]} s"
 }
 
-# run_tests PRESET: its tests. The fuzzer takes all the time it is given on
-# one core; niced, it leaves the pace-judged tests the machine when the
-# machine is small.
+# run_tests PRESET STAGE: its tests of that stage. The fuzzer takes all the
+# time it is given on one core; niced, it leaves the others the machine when
+# the machine is small.
 run_tests() {
-  case $1 in
-    fuzz) nice -n 10 ctest --preset fuzz ;;
-    *) ctest --preset "$1" -j "$jobs" ;;
+  case $1:$2 in
+    fuzz:unpaced) nice -n 10 ctest --preset fuzz ;;
+    fuzz:paced) ;;
+    *:unpaced) ctest --preset "$1" -j "$jobs" -LE paced ;;
+    *:paced) ctest --preset "$1" -L paced ;;
   esac
 }
 
@@ -85,27 +90,42 @@ for preset in "${presets[@]}"; do
   build "$preset"
 done
 
-# The test runs, side by side, each into its own log; a log is shown whole
-# as soon as its run ends.
-declare -A log_of preset_of started_at
+# run_stage STAGE: the builds' test runs of that stage, side by side, each
+# into its own log; a log is shown whole as soon as its run ends. A run that
+# fails marks its phase failed; the other runs go on.
+declare -A log_of preset_of started_at failed_stages
+run_stage() {
+  local stage=$1 preset finished status
+  for preset in "${presets[@]}"; do
+    [ "${outcome[$preset]}" = built ] || continue
+    log_of[$preset]=$KAKERU_ROOT/build-$preset/test-run-$stage.log
+    started_at[$preset]=$SECONDS
+    run_tests "$preset" "$stage" >"${log_of[$preset]}" 2>&1 &
+    preset_of[$!]=$preset
+  done
+  echo "== running the $stage tests: ${#preset_of[@]} test runs side by side"
+  while [ ${#preset_of[@]} -gt 0 ]; do
+    status=0
+    wait -n -p finished "${!preset_of[@]}" || status=$?
+    preset=${preset_of[$finished]}
+    unset "preset_of[$finished]"
+    seconds[$preset]=$((seconds[$preset] + SECONDS - started_at[$preset]))
+    [ $status -eq 0 ] || failed_stages[$preset]+="$stage "
+    echo
+    echo "== ${phase_name[$preset]} (preset $preset), $stage: ${log_of[$preset]}"
+    cat "${log_of[$preset]}"
+  done
+}
+echo "== $jobs tests at a time in each build; the paced ones one at a time, last"
+run_stage unpaced
+run_stage paced
 for preset in "${presets[@]}"; do
   [ "${outcome[$preset]}" = built ] || continue
-  log_of[$preset]=$KAKERU_ROOT/build-$preset/test-run.log
-  started_at[$preset]=$SECONDS
-  run_tests "$preset" >"${log_of[$preset]}" 2>&1 &
-  preset_of[$!]=$preset
-done
-echo "== running ${#preset_of[@]} test runs side by side, $jobs tests at a time each"
-while [ ${#preset_of[@]} -gt 0 ]; do
-  status=0
-  wait -n -p finished "${!preset_of[@]}" || status=$?
-  preset=${preset_of[$finished]}
-  unset "preset_of[$finished]"
-  seconds[$preset]=$((seconds[$preset] + SECONDS - started_at[$preset]))
-  if [ $status -eq 0 ]; then outcome[$preset]=passed; else outcome[$preset]=failed; fi
-  echo
-  echo "== ${phase_name[$preset]} (preset $preset): ${log_of[$preset]}"
-  cat "${log_of[$preset]}"
+  if [ -z "${failed_stages[$preset]:-}" ]; then
+    outcome[$preset]=passed
+  else
+    outcome[$preset]="failed (${failed_stages[$preset]% })"
+  fi
 done
 
 echo

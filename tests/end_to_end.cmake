@@ -14,13 +14,14 @@
 #       means nothing under AddressSanitizer (RSS growth) knows the build.
 #
 #   kakeru_paced(TEST...)  a test that fails when the machine falls behind it:
-#       keys at a fixed rate, RSS growth, latency, a benchmark's own run.
+#       keys at a fixed rate, RSS growth, latency, sound heard through a real
+#       server, a benchmark's own run. Such tests get the label `paced` and
+#       the lock `kakeru_pace`: scripts/test.sh runs them after everything
+#       else (`ctest -LE paced`, then `ctest -L paced`), one at a time in each
+#       build, so that nothing heavy of either build runs beside them.
 #   kakeru_heavy(TEST...)  a test that makes the machine fall behind: one that
-#       builds the program again, or keeps the cores busy for long.
-#       Both hold the lock `kakeru_pace`, so no two of them run at once, and
-#       no paced test runs beside a heavy one. The lock holds within one ctest
-#       run: scripts/test.sh runs the plain and the sanitized builds' tests at
-#       the same time, so a paced test of one may run beside one of the other.
+#       builds the program again, or keeps the cores busy for long. Heavy
+#       tests hold the lock `kakeru_pace` too, so no two of them run at once.
 #
 # A test that takes long gives its seconds as COST, so that a fresh
 # `ctest -j` starts it first.
@@ -44,6 +45,7 @@ function(kakeru_end_to_end)
 endfunction()
 
 function(kakeru_paced)
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS paced)
   set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
 endfunction()
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Ten whole games in a row, with sounds, each answering questions for 27 s at
+# Ten whole games in a row, with sounds, each answering questions for 24 s at
 # 50 keys a second, one answer in four wrong; every result must show the
 # right count, and RSS must stay steady from the end of the first game to the
 # end of the last (only reported under AddressSanitizer, whose leak check at
-# the window's close stands in for it).
+# the window's close stands in for it). The six seconds left of each game
+# let a loaded machine catch up with the keys.
 #
 # usage: plays_ten_games.sh KAKERU kakeru_probe
 set -euo pipefail
@@ -11,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 readonly games=10
 readonly keys_per_second=50
-readonly typing_seconds=27
+readonly typing_seconds=24
 readonly answers_per_game=$((keys_per_second * typing_seconds / 2))
 readonly every_wrong=4
 readonly wrong_answer=99
