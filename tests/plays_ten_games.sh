@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Ten whole games in a row, with sounds, each answering questions for 26 s at
+# Ten whole games in a row, with sounds, each answering questions for 27 s at
 # 50 keys a second, one answer in four wrong; every result must show the
 # right count, and RSS must stay steady from the end of the first game to the
 # end of the last (only reported under AddressSanitizer, whose leak check at
-# the window's close stands in for it). The four seconds left of each game
-# let a loaded machine catch up with the keys; fewer than five, so that the
-# last question does not time out, which would draw one more question and
-# shift the next game's answers.
+# the window's close stands in for it). The keys end less than four ticks
+# before the game does, so that the last question never times out: a
+# time-out would draw one more question and shift the next game's answers.
 #
 # usage: plays_ten_games.sh KAKERU kakeru_probe
 set -euo pipefail
@@ -14,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 readonly games=10
 readonly keys_per_second=50
-readonly typing_seconds=26
+readonly typing_seconds=27
 readonly answers_per_game=$((keys_per_second * typing_seconds / 2))
 readonly every_wrong=4
 readonly wrong_answer=99
