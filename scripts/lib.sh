@@ -13,7 +13,9 @@ ensure_packages() {
   local missing=()
   local package
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    # Compared whole: `dpkg-query | grep -q` under pipefail can fail on a
+    # package that is installed, when grep stops before dpkg-query is done.
+    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != 'install ok installed' ]; then
       missing+=("$package")
     fi
   done

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Builds KAKERU with its tests (installing what is missing) and runs every
-# test, then again with AddressSanitizer and UndefinedBehaviorSanitizer, then
-# fuzzes the game logic for a bounded time (KAKERU_FUZZ_SECONDS, default 60).
+# Builds KAKERU with its tests (installing what is missing) and runs three
+# phases, each a CMake preset (CMakePresets.json) that can be run alone:
+#   tests                   every test, and the benchmarks' quick check
+#   tests under sanitizers  every test again, under AddressSanitizer and
+#                           UndefinedBehaviorSanitizer (preset asan)
+#   fuzzing                 the game logic under libFuzzer for a bounded time
+#                           (KAKERU_FUZZ_SECONDS, default 60; preset fuzz)
+# The three builds come first, one after another; then the three test runs go
+# side by side, since the end-to-end tests mostly wait on real-time games.
+# The tests that judge the machine's pace (label `paced`: keys at a fixed
+# rate, sound heard in real time, RSS) wait until everything else has ended,
+# and then run one at a time in each build.
+# A phase that fails does not stop the others. The end is a summary line per
+# phase, and the status is 1 if any phase failed.
 # Needs no display and no sound card: it starts its own X servers and
 # PipeWire sessions.
 set -euo pipefail
@@ -28,14 +39,45 @@ TEST_PACKAGES+=(qt6-wayland)
 TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
-# Leaks count as failures, undefined behaviour stops the program at once.
-SANITIZER_ENV=(
-  "ASAN_OPTIONS=detect_leaks=1"
-  "LSAN_OPTIONS=suppressions=$KAKERU_ROOT/scripts/lsan-suppressions.txt:print_suppressions=0"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-)
+readonly presets=(tests asan fuzz)
+declare -A phase_name=([tests]="tests" [asan]="tests under sanitizers" [fuzz]="fuzzing")
+# Extra configure options, by preset.
+declare -A configure_options=([tests]="" [asan]="" [fuzz]="-DKAKERU_FUZZ_SECONDS=$FUZZ_SECONDS")
 
-# timed LABEL COMMAND...: runs it and says how long it took.
+# Tests per run: the end-to-end tests sleep through most of their games, so
+# twice as many as there are cores keep the machine busy without crowding it.
+# Two runs go at once, and the pace-judged tests hold a lock within each.
+jobs=$((2 * $(nproc) + 2))
+
+declare -A outcome seconds
+started_all=$SECONDS
+
+# build PRESET: configures and builds it; the outcome is noted, never fatal.
+build() {
+  local preset=$1 started=$SECONDS
+  # shellcheck disable=SC2086 # the options are words on purpose
+  if cmake --preset "$preset" ${configure_options[$preset]} >/dev/null &&
+     cmake --build --preset "$preset"; then
+    outcome[$preset]=built
+  else
+    outcome[$preset]="failed to build"
+  fi
+  seconds[$preset]=$((SECONDS - started))
+  echo "== build ${phase_name[$preset]}: ${outcome[$preset]} in ${seconds[$preset]} s"
+}
+
+# run_tests PRESET STAGE: its tests of that stage. The fuzzer takes all the
+# time it is given on one core; niced, it leaves the others the machine when
+# the machine is small.
+run_tests() {
+  case $1:$2 in
+    fuzz:unpaced) nice -n 10 ctest --preset fuzz ;;
+    fuzz:paced) ;;
+    *:unpaced) ctest --preset "$1" -j "$jobs" -LE paced ;;
+    *:paced) ctest --preset "$1" -L paced ;;
+  esac
+}
+
 timed() {
   local label=$1 started=$SECONDS
   shift
@@ -43,37 +85,55 @@ timed() {
   echo "== $label: $((SECONDS - started)) s"
 }
 
-# The benchmarks are built here too, so that a quick test sees that they still run.
-run_tests() {
-  configure_and_build "$KAKERU_ROOT/build-tests" -DKAKERU_BUILD_TESTS=ON -DKAKERU_BUILD_BENCH=ON
-  ctest --test-dir "$KAKERU_ROOT/build-tests" --output-on-failure
-}
-
-run_tests_sanitized() {
-  configure_and_build "$KAKERU_ROOT/build-asan" -DKAKERU_BUILD_TESTS=ON -DKAKERU_SANITIZE=ON
-  env "${SANITIZER_ENV[@]}" ctest --test-dir "$KAKERU_ROOT/build-asan" --output-on-failure
-}
-
-# Only the fuzz target is built here: everything else is covered above.
-run_fuzzer() {
-  local build_dir=$KAKERU_ROOT/build-fuzz
-  cmake -S "$KAKERU_ROOT" -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DKAKERU_BUILD_TESTS=OFF -DKAKERU_FUZZ=ON
-  cmake --build "$build_dir" --target kakeru_game_fuzzer
-  mkdir -p "$build_dir/corpus"
-  # libFuzzer reports every new input it keeps; the whole log is shown only
-  # when a rule breaks, the summary otherwise.
-  local log=$build_dir/fuzz.log
-  if ! env "${SANITIZER_ENV[@]}" "$build_dir/game/tests/stress/kakeru_game_fuzzer" \
-      -max_total_time="$FUZZ_SECONDS" -timeout=5 -print_final_stats=1 \
-      -artifact_prefix="$build_dir/" "$build_dir/corpus" 2>"$log"; then
-    cat "$log"
-    return 1
-  fi
-  tail -n 8 "$log"
-}
-
 timed "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-timed "tests" run_tests
-timed "tests under sanitizers" run_tests_sanitized
-timed "fuzzing" run_fuzzer
+for preset in "${presets[@]}"; do
+  build "$preset"
+done
+
+# run_stage STAGE: the builds' test runs of that stage, side by side, each
+# into its own log; a log is shown whole as soon as its run ends. A run that
+# fails marks its phase failed; the other runs go on.
+declare -A log_of preset_of started_at failed_stages
+run_stage() {
+  local stage=$1 preset finished status
+  for preset in "${presets[@]}"; do
+    [ "${outcome[$preset]}" = built ] || continue
+    log_of[$preset]=$KAKERU_ROOT/build-$preset/test-run-$stage.log
+    started_at[$preset]=$SECONDS
+    run_tests "$preset" "$stage" >"${log_of[$preset]}" 2>&1 &
+    preset_of[$!]=$preset
+  done
+  echo "== running the $stage tests: ${#preset_of[@]} test runs side by side"
+  while [ ${#preset_of[@]} -gt 0 ]; do
+    status=0
+    wait -n -p finished "${!preset_of[@]}" || status=$?
+    preset=${preset_of[$finished]}
+    unset "preset_of[$finished]"
+    seconds[$preset]=$((seconds[$preset] + SECONDS - started_at[$preset]))
+    [ $status -eq 0 ] || failed_stages[$preset]+="$stage "
+    echo
+    echo "== ${phase_name[$preset]} (preset $preset), $stage: ${log_of[$preset]}"
+    cat "${log_of[$preset]}"
+  done
+}
+echo "== $jobs tests at a time in each build; the paced ones one at a time, last"
+run_stage unpaced
+run_stage paced
+for preset in "${presets[@]}"; do
+  [ "${outcome[$preset]}" = built ] || continue
+  if [ -z "${failed_stages[$preset]:-}" ]; then
+    outcome[$preset]=passed
+  else
+    outcome[$preset]="failed (${failed_stages[$preset]% })"
+  fi
+done
+
+echo
+failed=0
+for preset in "${presets[@]}"; do
+  printf '== %-24s %-16s %4d s (build and run; preset %s)\n' \
+    "${phase_name[$preset]}:" "${outcome[$preset]}" "${seconds[$preset]}" "$preset"
+  [ "${outcome[$preset]}" = passed ] || failed=1
+done
+echo "== all phases: $((SECONDS - started_all)) s"
+exit $failed

@@ -11,7 +11,7 @@
 # sway refuses to run as root, so under root it runs as nobody: FOLDER
 # becomes nobody's, and every folder above it must let nobody through.
 
-readonly headless_sway_start_seconds=20
+readonly headless_sway_start_seconds=60
 
 # One 800x600 screen, no decorations, nothing of X, and no key repeat, so
 # that a key whose release comes late on a slow machine is still typed once.
@@ -50,8 +50,8 @@ headless_sway_start() {
       return 1
     fi
     sleep 0.05
-    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s | head -1)
-    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -1)
+    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s -print -quit)
+    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s -print -quit)
   done
   export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
 }

@@ -15,15 +15,18 @@ xvfb_start() {
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" \
     3>"$folder/display" 2>"$folder/xvfb.log" &
   xvfb_pid=$!
-  local _
-  for _ in $(seq 200); do
-    [ -s "$folder/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
+  # A deadline that only a hung server misses, however busy the machine: with
+  # dozens of tests starting side by side, a start has been seen to take
+  # over 30 s. A slow start is said, so that a slow machine shows as one.
+  local started=$SECONDS deadline=$((SECONDS + 90))
+  until [ -s "$folder/display" ]; do
+    kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || break
     sleep 0.1
   done
   if [ ! -s "$folder/display" ]; then
-    echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
+    echo "Xvfb did not start within $((SECONDS - started)) s: $(cat "$folder/xvfb.log")" >&2
     return 1
   fi
+  [ $((SECONDS - started)) -lt 10 ] || echo "Xvfb took $((SECONDS - started)) s to start" >&2
   export DISPLAY=":$(head -n 1 "$folder/display")"
 }

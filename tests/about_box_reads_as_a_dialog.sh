@@ -17,8 +17,11 @@ dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-pid=3 \
   3>"$work/bus.pid" 2>"$work/dbus.log" &
 session_pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.1; done
-[ -S "$work/bus" ] || fail "the session bus did not start: $(cat "$work/dbus.log")"
+deadline=$((SECONDS + 30))
+until [ -S "$work/bus" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the session bus did not start: $(cat "$work/dbus.log")"
+  sleep 0.1
+done
 setsid "$launcher" --launch-immediately 2>"$work/at-spi.log" &
 launcher_group=$!
 end_accessibility() {

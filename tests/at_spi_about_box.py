@@ -14,7 +14,7 @@ import dbus
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
 ACTION = 'org.a11y.atspi.Action'
 PROPERTIES = 'org.freedesktop.DBus.Properties'
-DEADLINE_SECONDS = 20
+DEADLINE_SECONDS = 60
 
 
 class Node:

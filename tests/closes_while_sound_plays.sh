@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Closing the window, as a window manager's close box does, while a sound
-# plays ends KAKERU cleanly: status 0, soon, and under the sanitizers with
-# no leak or error reported on the way out.
+# plays ends KAKERU cleanly: status 0, without hanging, and under the
+# sanitizers with no leak or error reported on the way out. How long it took
+# is printed.
 #
 # usage: closes_while_sound_plays.sh KAKERU kakeru_probe
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
-# Closing waits for the audio device to stop, about a tenth of a second.
-readonly limit_seconds=10
+# Closing waits for the audio device to stop, about a tenth of a second; only
+# a hang takes this long, however busy the machine.
+readonly limit_seconds=30
 
 session_begin "$1" "$2"
 # The disk driver at its own pace: the sound plays in real time.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/heard.raw
 
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys"
-kakeru_audio_thread_runs || fail "no audio thread runs"
+kakeru_audio_thread_starts || fail "no audio thread runs"
 
 sent=$(now_ms)
 "$probe" close "$window"

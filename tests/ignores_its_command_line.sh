@@ -29,7 +29,7 @@ run_with() {
   kakeru_start
   # The game's own drawing of the title is at scale 1.
   if [ -z "${QT_SCALE_FACTOR:-}" ]; then
-    waits_for title 10 || fail "$name: the title screen did not show as drawn by the game"
+    waits_for title 30 || fail "$name: the title screen did not show as drawn by the game"
   fi
   "$probe" grab "$window" "$work/$name.png" || fail "$name: no screenshot"
   {

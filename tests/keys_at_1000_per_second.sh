@@ -28,7 +28,7 @@ readonly growth_limit_kib=256
 
 session_begin "$1" "$2"
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 echo "RSS on the title screen: $(kakeru_rss_kib) KiB"
 
 rss=()
@@ -37,13 +37,14 @@ for game in $(seq $games); do
   kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
   typing=$(kakeru_type $keys_per_second "$keys") || fail "game $game: $typing"
   echo "game $game: $typing"
-  # The game ends up to ten seconds after the last key.
-  waits_for "result:$answers_per_game" 25 ||
+  # The game ends about ten seconds after the last key, later when a busy
+  # machine delays the clock's ticks.
+  waits_for "result:$answers_per_game" 60 ||
     fail "game $game: the result does not show $answers_per_game correct answers; a key was missed"
   rss+=("$(kakeru_rss_kib)")
   echo "game $game: RSS at the result: ${rss[-1]} KiB"
   kakeru_type 0 " " >/dev/null
-  waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+  waits_for title 30 || fail "Space on the result screen did not lead back to the title"
 done
 
 checks_rss_growth "${rss[0]}" "${rss[-1]}" $growth_limit_kib "from the end of the first game to the last's"

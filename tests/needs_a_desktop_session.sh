@@ -34,7 +34,7 @@ expect_one_line() {
   shift
   mkdir "$work/$case"
   local status=0
-  (cd "$work/$case" && ulimit -c 0 && exec timeout 20 env -i PATH="$PATH" HOME="$work" \
+  (cd "$work/$case" && ulimit -c 0 && exec timeout 60 env -i PATH="$PATH" HOME="$work" \
      XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 "$@" "$kakeru") \
     >"$work/$case.log" 2>&1 || status=$?
   local output

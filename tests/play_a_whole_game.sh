@@ -17,7 +17,7 @@ readonly keypad=(90 87 88 89 83 84 85 79 80 81)
 session_begin "$1" "$2"
 kakeru_start
 
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 shoot title
 
 mapfile -t answers < <("$probe" answers $answered)
@@ -42,6 +42,6 @@ echo "result screen seen $elapsed_ms ms after the Space"
 shoot result
 
 xdotool key space
-waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+waits_for title 30 || fail "Space on the result screen did not lead back to the title"
 kakeru_alive || fail "KAKERU did not survive the game"
 echo "PASS: a whole game played, $answered correct answers shown"

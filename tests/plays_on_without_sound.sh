@@ -16,8 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 readonly fault=$3
 readonly answered=5
-# Generous: a window that keeps up answers a key in a few milliseconds.
-readonly prompt_ms=1000
+# A hang bound, generous for a busy machine: a window that keeps up answers a
+# key in a few milliseconds, and the slowest answer is printed. A first sound
+# that blocks the window for seconds (a device that hangs on opening) fails.
+readonly prompt_ms=5000
 
 session_begin "$1" "$2"
 # What a disk "device" hears; nothing may come out when there is no library.
@@ -40,7 +42,7 @@ case $fault in
 esac
 
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
 # The first sound is asked for at the second digit.
 if ! typing=$(kakeru_type 0 "$(answer_keys $answered)"); then
@@ -54,7 +56,7 @@ echo "$fault: $typing"
 # The questions left time out, each with the wrong-answer sound.
 waits_for "result:$answered" 60 || fail "no result screen with $answered correct answers"
 kakeru_type 0 " " >/dev/null
-waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+waits_for title 30 || fail "Space on the result screen did not lead back to the title"
 kakeru_alive || fail "KAKERU did not survive the game"
 
 messages=$(grep -c '^KAKERU:' "$work/kakeru.log" || true)

@@ -3,7 +3,9 @@
 # 50 keys a second, one answer in four wrong; every result must show the
 # right count, and RSS must stay steady from the end of the first game to the
 # end of the last (only reported under AddressSanitizer, whose leak check at
-# the window's close stands in for it).
+# the window's close stands in for it). The keys end less than four ticks
+# before the game does, so that the last question never times out: a
+# time-out would draw one more question and shift the next game's answers.
 #
 # usage: plays_ten_games.sh KAKERU kakeru_probe
 set -euo pipefail
@@ -19,7 +21,7 @@ readonly growth_limit_kib=256
 
 session_begin "$1" "$2"
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 
 rss=()
 asked=0
@@ -39,11 +41,11 @@ for game in $(seq $games); do
 
   kakeru_type 0 " " >/dev/null || fail "game $game: the window did not answer the Space"
   typing=$(kakeru_type $keys_per_second "$keys") || fail "game $game: $typing"
-  waits_for "result:$right" 10 || fail "game $game: the result does not show $right correct answers"
+  waits_for "result:$right" 60 || fail "game $game: the result does not show $right correct answers"
   rss+=("$(kakeru_rss_kib)")
   echo "game $game: $right of $answers_per_game right, RSS ${rss[-1]} KiB; $typing"
   kakeru_type 0 " " >/dev/null
-  waits_for title 10 || fail "game $game: Space on the result screen did not lead back to the title"
+  waits_for title 30 || fail "game $game: Space on the result screen did not lead back to the title"
 done
 
 echo "RSS in KiB at the end of each game: ${rss[*]}"

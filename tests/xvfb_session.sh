@@ -7,13 +7,20 @@
 #                                       waits for its window
 #   kakeru_type RATE KEYS               types KEYS (digits, ' ' for Space)
 #   waits_for SCREEN SECONDS            polls until the window shows SCREEN
+#   polls_until SECONDS COMMAND...      polls until COMMAND succeeds
 #   kakeru_stops_within SECONDS         waits for KAKERU's end; its status is
 #                                       left in kakeru_status
 #   fail MESSAGE                        says why, with KAKERU's output; exit 1
 #
+# Nothing here looks only once for what KAKERU does in answer to a key or a
+# signal: on two busy cores it may come seconds late. Every wait polls until
+# a deadline that only a hung program misses.
+#
 # KAKERU's output goes to $work/kakeru.log. The sound goes to SDL's dummy
 # driver unless the test sets SDL_AUDIODRIVER otherwise before kakeru_start.
 # Set KAKERU_SCREENSHOTS to a folder to keep the pictures `shoot` takes.
+# KAKERU_SANITIZED (1 or 0) says whether KAKERU was built with the
+# sanitizers; ctest sets it from the build.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../testing/xvfb.sh"
 
@@ -57,10 +64,13 @@ kakeru_start() {
   (cd "$folder" && exec env --default-signal=INT "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
-  local caption
+  local caption found
   caption=$("$probe" caption)
-  window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
-             --name "^${caption}\$" | head -1) || fail "no visible KAKERU window"
+  # Captured whole: `| head -1` could cut xdotool off and, under pipefail,
+  # fail a search that found the window.
+  found=$(timeout 60 xdotool search --sync --onlyvisible --all --pid "$kakeru_pid" \
+            --name "^${caption}\$") || fail "no visible KAKERU window"
+  window=${found%%$'\n'*}
   [ -n "$window" ] || fail "no visible KAKERU window"
   # There is no window manager to give it the focus.
   xdotool windowfocus --sync "$window"
@@ -70,7 +80,9 @@ kakeru_start() {
 # FOLDER/bin, with no libchime beside it or in FOLDER/lib. Exits with 77
 # (skipped) if the system's library path has a libchime of its own.
 kakeru_alone() {
-  if ldconfig -p | grep -q 'libchime\.so'; then
+  # grep reads all of ldconfig's list: with -q it would stop at the match,
+  # and ldconfig, cut off, would fail the pipe and hide the library.
+  if ldconfig -p | grep 'libchime\.so' >/dev/null; then
     echo "SKIP: a libchime.so is installed on this system's library path" >&2
     exit 77
   fi
@@ -91,11 +103,18 @@ answer_keys() {
 }
 
 waits_for() {
-  local deadline=$((SECONDS + $2))
-  until "$probe" shows "$window" "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    kill -0 "$kakeru_pid" 2>/dev/null || fail "KAKERU ended while waiting for the $1 screen"
-    sleep 0.2
+  polls_until "$2" "$probe" shows "$window" "$1" 2>/dev/null ||
+    { kakeru_alive || fail "KAKERU ended while waiting for the $1 screen"; return 1; }
+}
+
+# polls_until SECONDS COMMAND...: runs COMMAND until it succeeds (status 0)
+# or until SECONDS have passed or KAKERU has ended (status 1).
+polls_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] && kakeru_alive || return 1
+    sleep 0.1
   done
 }
 
@@ -110,9 +129,14 @@ kakeru_alive() {
 
 # Whether KAKERU was built with AddressSanitizer, whose allocator keeps
 # memory of its own, so RSS tells nothing about leaks; its leak check at a
-# clean exit does instead.
+# clean exit does instead. The build says so: a look at the program's
+# libraries could answer wrongly.
 kakeru_sanitized() {
-  ldd "$kakeru" | grep -q libasan
+  case ${KAKERU_SANITIZED:-} in
+    1) return 0 ;;
+    0) return 1 ;;
+    *) fail "KAKERU_SANITIZED is '${KAKERU_SANITIZED:-}', not 1 or 0 (ctest sets it from the build)" ;;
+  esac
 }
 
 # checks_rss_growth FROM_KIB TO_KIB LIMIT_KIB WHAT: fails if RSS grew by
@@ -128,10 +152,11 @@ checks_rss_growth() {
 }
 
 # Closes the window and expects a clean exit, where the sanitizers would
-# report a leak.
+# report a leak. Their leak check may take seconds on a busy machine; only a
+# hang lasts the 30 s.
 kakeru_closes_cleanly() {
   "$probe" close "$window"
-  kakeru_stops_within 10
+  kakeru_stops_within 30
   [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status after closing"
 }
 
@@ -143,6 +168,12 @@ kakeru_rss_kib() {
 # Whether SDL's audio thread runs in KAKERU: it names itself SDLAudioP<n>.
 kakeru_audio_thread_runs() {
   grep -qs '^SDLAudio' /proc/"$kakeru_pid"/task/*/comm
+}
+
+# Waits for SDL's audio thread: the device opens at the first sound, which a
+# busy machine may take seconds to reach after the key.
+kakeru_audio_thread_starts() {
+  polls_until 30 kakeru_audio_thread_runs
 }
 
 now_ms() {

@@ -179,6 +179,17 @@ bool DiskAudioFile::WaitUntilPlayed(const Bytes& sound) const
     return false;
 }
 
+bool DiskAudioFile::WaitUntilStarted() const
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
+    while (std::chrono::steady_clock::now() < giveUpAt) {
+        if (!Audible(Heard()).empty())
+            return true;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+}
+
 LoadedChime::LoadedChime()
 {
     binding_.emplace(kakeru::testing::OnlyIn({CHIME_LIBRARY_DIR}), errors_);

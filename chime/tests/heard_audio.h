@@ -46,6 +46,9 @@ public:
     /* Waits until the end of the sound has reached the file, so it has been
        played out. Gives up after a long while, which then fails the test. */
     bool WaitUntilPlayed(const Bytes& sound) const;
+    /* Waits until the first audible sample has reached the file, so a sound
+       has started: on a busy machine the device may start late. */
+    bool WaitUntilStarted() const;
 
 private:
     std::filesystem::path path_;

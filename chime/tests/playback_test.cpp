@@ -13,7 +13,8 @@
 namespace chime_test {
 namespace {
 
-/* Well inside the right-answer sound (about 0.75 s), so a new call cuts it off. */
+/* After the sound has been heard to start: well inside the right-answer
+   sound (about 0.75 s), so a new call cuts it off. */
 constexpr auto kWhileStillPlaying = std::chrono::milliseconds(150);
 /* Long enough for a device to have opened and started if it were going to. */
 constexpr auto kTimeToStartPlaying = std::chrono::milliseconds(200);
@@ -57,6 +58,7 @@ TEST_F(DiskPlayback, OnePlaysExactlyTheRightAnswerSound)
 TEST_F(DiskPlayback, TwoDuringTheRightAnswerSoundCutsItOffAndPlaysTheWrongAnswerSound)
 {
     Play(1);
+    ASSERT_TRUE(disk.WaitUntilStarted());
     std::this_thread::sleep_for(kWhileStillPlaying);
     Play(2);
     ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
@@ -67,6 +69,7 @@ TEST_F(DiskPlayback, TwoDuringTheRightAnswerSoundCutsItOffAndPlaysTheWrongAnswer
 TEST_F(DiskPlayback, TheSameNumberAgainRestartsTheSound)
 {
     Play(1);
+    ASSERT_TRUE(disk.WaitUntilStarted());
     std::this_thread::sleep_for(kWhileStillPlaying);
     Play(1);
     ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
@@ -135,6 +138,7 @@ TEST_F(DiskPlayback, NumbersWithoutASoundPlayNothing)
 TEST_F(DiskPlayback, UnloadingDuringASoundStopsItAndALaterLoadPlaysAgain)
 {
     Play(1);
+    ASSERT_TRUE(disk.WaitUntilStarted());
     std::this_thread::sleep_for(kWhileStillPlaying);
     chime.Unload();
     EXPECT_TRUE(HeardOnlyTheStartOf(disk.Heard(), rightAnswer));

@@ -32,8 +32,12 @@ expect_no_chime_link_and_no_run_path() {
   local dynamic
   dynamic=$(readelf -d "$program")
   ! grep -q 'NEEDED.*libchime' <<<"$dynamic" || fail "$program links libchime"
+  # Each listing is taken whole before it is searched: `readelf | grep -q`
+  # under pipefail fails when grep stops at the match and cuts readelf off,
+  # and the `!` would turn that failure into a pass.
   local file
   for file in "$program" "$library"; do
-    ! readelf -d "$file" | grep -Eq '\((RUNPATH|RPATH)\)' || fail "$file carries a run path"
+    dynamic=$(readelf -d "$file")
+    ! grep -Eq '\((RUNPATH|RPATH)\)' <<<"$dynamic" || fail "$file carries a run path"
   done
 }

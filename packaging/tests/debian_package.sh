@@ -40,8 +40,13 @@ for file in "$@"; do
   expected+=("usr/$file")
 done
 expect_files "$extracted" "${expected[@]}"
-# The listing records what dpkg will own: files belong to root.
-! dpkg-deb -c "$package" | grep -v ' root/root ' | grep -q . || fail "a file in the package is not owned by root"
+# The listing records what dpkg will own: files belong to root. Listings
+# here are taken whole before they are searched: a pipe into `grep -q` under
+# pipefail fails when grep stops early and cuts the writer off, and a `!`
+# would turn that failure into a pass.
+listing=$(dpkg-deb -c "$package")
+not_root=$(grep -v ' root/root ' <<<"$listing" || true)
+[ -z "$not_root" ] || fail "files in the package not owned by root: $not_root"
 program=$extracted/usr/games/KAKERU
 chime=$(find "$extracted/usr/lib" -name libchime.so)
 expect_no_chime_link_and_no_run_path "$program" "$chime"
@@ -53,9 +58,12 @@ control_files=$(dpkg-deb --ctrl-tarfile "$package" | tar -t | sed 's|^\./||' | g
 
 # Built with Debian's hardening flags, and stripped of the compiler's notes.
 for file in "$program" "$chime"; do
-  readelf -d "$file" | grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' || fail "$file is not linked with -z now"
-  readelf -l "$file" | grep -q GNU_RELRO || fail "$file has no read-only relocations"
-  ! readelf -S "$file" | grep -q '\.comment' || fail "$file keeps its .comment section"
+  dynamic=$(readelf -d "$file")
+  grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "$file is not linked with -z now"
+  segments=$(readelf -l "$file")
+  grep -q GNU_RELRO <<<"$segments" || fail "$file has no read-only relocations"
+  sections=$(readelf -S "$file")
+  ! grep -q '\.comment' <<<"$sections" || fail "$file keeps its .comment section"
 done
 # Fortified calls are lintian's to find (hardening-no-fortify-functions).
 

@@ -45,8 +45,10 @@ mkdir "$work/cwd"
 ) >"$work/program.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) \
+# Taken whole: `| head -n 1` could cut xdotool off and fail the pipe.
+windows=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program_pid") \
   || fail "the installed $program showed no window: $(cat "$work/program.log")"
+window=${windows%%$'\n'*}
 # The window's class instance is what ties it to its menu entry on an X11 desktop.
 shown_class=$(xprop -id "$window" WM_CLASS)
 [[ $shown_class == *"= \"$window_class\","* ]] \
@@ -58,12 +60,15 @@ xdotool key --delay 100 space 5 6
 mapped_chime() {
   { grep -o '/[^ ]*libchime[^ ]*' "/proc/$program_pid/maps" || true; } | sort -u
 }
+# Whether anything but silence reached the sound file. wc reads all that tr
+# gives, so no end of the pipe is cut short.
 sound_played() {
-  [ -n "$(tr -d '\0' <"$work/sound.raw" 2>/dev/null | head -c 1)" ]
+  [ "$(tr -d '\0' 2>/dev/null <"$work/sound.raw" | wc -c)" -gt 0 ]
 }
-for _ in $(seq 100); do
-  [ -n "$(mapped_chime)" ] && sound_played && break
+deadline=$((SECONDS + 30))
+until [ -n "$(mapped_chime)" ] && sound_played; do
   kill -0 "$program_pid" 2>/dev/null || fail "KAKERU ended: $(cat "$work/program.log")"
+  [ $SECONDS -lt $deadline ] || break
   sleep 0.1
 done
 

@@ -44,7 +44,7 @@ xml_value() {
 # Each icon must really have the size of the theme folder it sits in.
 for size in 32 128; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon_name.png
-  file "$icon" | grep -q "PNG image data, $size x $size," \
-    || fail "$icon is not a $size x $size PNG: $(file -b "$icon")"
+  kind=$(file -b "$icon")
+  [[ $kind == "PNG image data, $size x $size,"* ]] || fail "$icon is not a $size x $size PNG: $kind"
 done
 echo "desktop entry, icons and metainfo are valid"

@@ -19,12 +19,12 @@ readonly version_information=(Alt_L Right Down Return)
 # about_box_opens: waits for the about box and leaves its id in about_id.
 about_box_opens() {
   kakeru_type "${version_information[@]}"
-  waits_for_window "$kakeru_caption" 10 "$main_window_id" || fail "the about box did not open"
+  waits_for_window "$kakeru_caption" 30 "$main_window_id" || fail "the about box did not open"
   about_id=$window_id about_box=$window_box
 }
 
 about_box_closes() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 30))
   while [ -n "$(window_of "$kakeru_caption" "$kakeru_pid" "$main_window_id")" ]; do
     [ $SECONDS -lt $deadline ] || fail "the about box did not close $1"
     sleep 0.1
@@ -33,7 +33,7 @@ about_box_closes() {
 
 session_begin "$1" "$2" "$3"
 kakeru_start
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 
 kakeru_type space
 typed=$(answer_keys 1)

@@ -20,7 +20,7 @@ readonly question_ticks=5 # LEVEL1, which the game starts at
 session_begin "$1" "$2" "$3"
 kakeru_start
 
-waits_for title 10 || fail "the title screen did not show"
+waits_for title 30 || fail "the title screen did not show"
 shoot title
 
 mapfile -t answers < <("$probe" answers $tried_on_keypad)
@@ -67,6 +67,6 @@ echo "result screen seen $elapsed_ms ms after the Space"
 shoot result
 
 kakeru_type space
-waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+waits_for title 30 || fail "Space on the result screen did not lead back to the title"
 kakeru_closes_cleanly
 echo "PASS: a whole game played natively on Wayland, $correct correct answers shown"

@@ -43,7 +43,7 @@ esac
 
 mkdir -p "$folder"
 kakeru_start
-waits_for title 10 || fail "the title screen did not show on $platform"
+waits_for title 30 || fail "the title screen did not show on $platform"
 grab_window "$folder/title.png"
 
 digits=$(answer_keys $answered)

@@ -90,7 +90,7 @@ kakeru_start() {
   (exec env --default-signal=INT "${no_leak_check[@]}" "$kakeru") >"$work/kakeru.log" 2>&1 &
   kakeru_pid=$!
   session_pids+=($kakeru_pid)
-  waits_for_window "$kakeru_caption" 20 || fail "no visible KAKERU window"
+  waits_for_window "$kakeru_caption" 60 || fail "no visible KAKERU window"
   main_window_id=$window_id
   main_window_box=$window_box
 }
