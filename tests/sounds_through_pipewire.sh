@@ -99,13 +99,10 @@ sink_record_stop
 echo "$driver: expected the sounds $expected"
 status=0
 "$heard_sounds" "$recording" "$sounds/WAVE01.wav" "$sounds/WAVE02.wav" "$expected" || status=$?
-# Under the sanitizers the whole machine runs slow, and a sound server's
-# clients are then starved now and then; the plain build is held to it.
-if [ $status -eq 3 ] && kakeru_sanitized; then
-  echo "(dropouts not counted: built with AddressSanitizer)"
-elif [ $status -ne 0 ]; then
-  fail "the recording does not hold the sounds played ($driver)"
-fi
+# The sanitized build is held to the same rule: the short gaps a starved
+# server makes pass either way, and SDL's and the server's threads, which
+# feed the sink, run at the same speed in both builds.
+[ $status -eq 0 ] || fail "the recording does not hold the sounds played ($driver)"
 
 # The idle: no stream runs while nothing sounds.
 deadline=$((SECONDS + stream_stops_seconds))
