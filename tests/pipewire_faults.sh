@@ -77,6 +77,8 @@ answering_while() {
     done
   ) &
   local answering=$!
+  # Ended with the session if COMMAND fails the test.
+  session_pids+=($answering)
   "$@"
   touch "$stop"
   wait $answering || { kakeru_runs || fail "KAKERU ended while the server started"; fail "the window stopped answering keys while the server started"; }
