@@ -48,6 +48,11 @@ declare -A configure_options=([tests]="" [asan]="" [fuzz]="-DKAKERU_FUZZ_SECONDS
 # twice as many as there are cores keep the machine busy without crowding it.
 # Two runs go at once, and the pace-judged tests hold a lock within each.
 jobs=$((2 * $(nproc) + 2))
+# The paced tests run one at a time in each build, or two at a time on four
+# cores or more, where the long and light one has a lane of its own
+# (tests/end_to_end.cmake).
+paced_jobs=1
+[ "$(nproc)" -lt 4 ] || paced_jobs=2
 
 declare -A outcome seconds
 started_all=$SECONDS
@@ -74,7 +79,7 @@ run_tests() {
     fuzz:unpaced) nice -n 10 ctest --preset fuzz ;;
     fuzz:paced) ;;
     *:unpaced) ctest --preset "$1" -j "$jobs" -LE paced ;;
-    *:paced) ctest --preset "$1" -L paced ;;
+    *:paced) ctest --preset "$1" -L paced -j "$paced_jobs" ;;
   esac
 }
 
@@ -116,7 +121,7 @@ run_stage() {
     cat "${log_of[$preset]}"
   done
 }
-echo "== $jobs tests at a time in each build; the paced ones one at a time, last"
+echo "== $jobs tests at a time in each build; the paced ones $paced_jobs at a time, last"
 run_stage unpaced
 run_stage paced
 for preset in "${presets[@]}"; do

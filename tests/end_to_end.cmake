@@ -18,7 +18,14 @@
 #       server, a benchmark's own run. Such tests get the label `paced` and
 #       the lock `kakeru_pace`: scripts/test.sh runs them after everything
 #       else (`ctest -LE paced`, then `ctest -L paced`), one at a time in each
-#       build, so that nothing heavy of either build runs beside them.
+#       build but for the lane below, so that nothing heavy of either build
+#       runs beside them.
+#   kakeru_paced_in_a_lane_of_its_own(TEST...)  a paced test that is long
+#       but light on the machine, such as ten games at 50 keys a second: it
+#       holds a lock of its own, `kakeru_pace_lane`, so that where the paced
+#       tests run two at a time (scripts/test.sh does so on four cores or
+#       more) it runs beside the others, one after another, in place of
+#       keeping them waiting.
 #   kakeru_heavy(TEST...)  a test that makes the machine fall behind: one that
 #       builds the program again, or keeps the cores busy for long. Heavy
 #       tests hold the lock `kakeru_pace` too, so no two of them run at once.
@@ -47,6 +54,11 @@ endfunction()
 function(kakeru_paced)
   set_property(TEST ${ARGN} APPEND PROPERTY LABELS paced)
   set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
+endfunction()
+
+function(kakeru_paced_in_a_lane_of_its_own)
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS paced)
+  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace_lane)
 endfunction()
 
 function(kakeru_heavy)
