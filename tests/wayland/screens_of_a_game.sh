@@ -52,8 +52,14 @@ type_digits "$digits"
 deadline=$((SECONDS + game_seconds_watched))
 while [ $SECONDS -lt $deadline ]; do
   game_shown "$digits" || fail "the game screen did not show the answers on $platform"
-  [ -e "$folder/game-${matched#ticks }.png" ] || grab_window "$folder/game-${matched#ticks }.png"
+  [ -e "$folder/game-${matched#ticks }.png" ] && continue
+  # A tick may come between the look and the grab on a busy machine, so the
+  # picture is named by the time left that it shows itself.
+  grab_window "$folder/shot.png"
+  seen=$("$probe" matches "$folder/shot.png" "game:$digits" 2>/dev/null) || continue
+  [ -e "$folder/game-${seen#ticks }.png" ] || mv "$folder/shot.png" "$folder/game-${seen#ticks }.png"
 done
+rm -f "$folder/shot.png"
 
 waits_for "result:$answered" 60 || fail "no result screen with $answered correct answers on $platform"
 grab_window "$folder/result.png"
