@@ -33,10 +33,10 @@ Form1Session::ProgramSetUp::ProgramSetUp()
 }
 
 Form1Session::Form1Session(const std::filesystem::path& chimeFolder)
-    : chime_(testing::OnlyIn({chimeFolder})), program_(chime_)
+    : program_(testing::OnlyIn({chimeFolder}))
 {
-    program_.Show();
-    if (!QTest::qWaitForWindowExposed(&program_.form1()))
+    program_.program.Show();
+    if (!QTest::qWaitForWindowExposed(&program_.program.form1()))
         throw std::runtime_error("Form1 was never exposed");
 }
 
@@ -45,7 +45,7 @@ void Form1Session::PostKey(std::uint16_t gameKeyCode)
     const bool space = gameKeyCode == kSpaceKey;
     const int key = space ? Qt::Key_Space : Qt::Key_0 + (gameKeyCode - kDigit0Key);
     const QString text(QChar(static_cast<char16_t>(gameKeyCode)));
-    QCoreApplication::postEvent(&program_.form1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+    QCoreApplication::postEvent(&program_.program.form1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
                                                        X11KeyCodeOf(gameKeyCode), gameKeyCode, 0, text));
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "chime_binding.h"
-#include "program.h"
+#include "program_with_sound.h"
 
 namespace kakeru::bench {
 
@@ -18,8 +18,8 @@ public:
     /* Needs a QApplication. Returns once Form1 is shown and exposed. */
     explicit Form1Session(const std::filesystem::path& chimeFolder);
 
-    Form1& form() { return program_.form1(); }
-    const GameVariables& variables() const { return program_.game().Variables(); }
+    Form1& form() { return program_.program.form1(); }
+    const GameVariables& variables() const { return program_.game.Variables(); }
 
     /* A key press as the X11 platform reports it, posted to Form1 as the
        event loop would get it from the server. */
@@ -34,8 +34,7 @@ private:
     };
 
     ProgramSetUp setUp_;
-    ChimeBinding chime_;
-    Program program_;
+    testing::ProgramWith<ChimeBinding> program_;
 };
 
 /* The X key code of the main keyboard's key for a game key code (X11 keycodes

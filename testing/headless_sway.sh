@@ -11,6 +11,8 @@
 # sway refuses to run as root, so under root it runs as nobody: FOLDER
 # becomes nobody's, and every folder above it must let nobody through.
 
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+
 readonly headless_sway_start_seconds=60
 
 # One 800x600 screen, no decorations, nothing of X, and no key repeat, so
@@ -39,19 +41,22 @@ headless_sway_start() {
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     "${as_user[@]}" sway -c "$folder/config" >"$log" 2>&1 &
   sway_pid=$!
-  local deadline=$((SECONDS + headless_sway_start_seconds)) socket= ipc=
-  until [ -n "$socket" ] && [ -n "$ipc" ]; do
-    if ! kill -0 "$sway_pid" 2>/dev/null; then
-      echo "sway did not start: $(tail -5 "$log")" >&2
-      return 1
-    fi
-    if [ $SECONDS -ge $deadline ]; then
+  headless_sway_socket= headless_sway_ipc=
+  if ! polls_until --while-runs "$sway_pid" $headless_sway_start_seconds headless_sway_sockets "$folder"; then
+    if process_runs "$sway_pid"; then
       echo "sway made no sockets within $headless_sway_start_seconds s" >&2
-      return 1
+    else
+      echo "sway did not start: $(tail -5 "$log")" >&2
     fi
-    sleep 0.05
-    socket=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s -print -quit)
-    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s -print -quit)
-  done
-  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+    return 1
+  fi
+  export WAYLAND_DISPLAY=$headless_sway_socket SWAYSOCK=$headless_sway_ipc
+}
+
+# headless_sway_sockets FOLDER: whether sway has made both its sockets there,
+# left in headless_sway_socket and headless_sway_ipc.
+headless_sway_sockets() {
+  headless_sway_socket=$(find "$1" -maxdepth 1 -name 'wayland-*' -type s -print -quit)
+  headless_sway_ipc=$(find "$1" -maxdepth 1 -name 'sway-ipc.*.sock' -type s -print -quit)
+  [ -n "$headless_sway_socket" ] && [ -n "$headless_sway_ipc" ]
 }

@@ -33,6 +33,8 @@
 # The sink is named $sink_name. Each start waits for what it needs with a
 # deadline and says what did not come up.
 
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+
 readonly sink_name=kakeru_test_sink
 readonly monitor_rate=11025
 readonly pipewire_start_seconds=20
@@ -59,17 +61,6 @@ pipewire_fail() {
   exit 1
 }
 
-# until_within SECONDS COMMAND...: polls COMMAND until it succeeds or the
-# deadline passes.
-until_within() {
-  local deadline=$(($(date +%s%N) / 1000000 + $1 * 1000))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $(($(date +%s%N) / 1000000)) -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-
 pipewire_begin() {
   pipewire_prepare "$1"
   pipewire_servers_start
@@ -93,7 +84,7 @@ pipewire_prepare() {
   dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
     >"$(pipewire_log dbus)" 2>&1 &
   pipewire_pids+=($!)
-  until_within $pipewire_start_seconds test -S "$pipewire_dir/bus" ||
+  polls_until $pipewire_start_seconds test -S "$pipewire_dir/bus" ||
     pipewire_fail "the session bus did not start"
 }
 
@@ -101,18 +92,18 @@ pipewire_servers_start() {
   pipewire_server_pids=()
   pipewire >>"$(pipewire_log pipewire)" 2>&1 &
   pipewire_server_pids+=($!)
-  until_within $pipewire_start_seconds test -S "$pipewire_dir/pipewire-0" ||
+  polls_until $pipewire_start_seconds test -S "$pipewire_dir/pipewire-0" ||
     pipewire_fail "pipewire did not start"
   wireplumber >>"$(pipewire_log wireplumber)" 2>&1 &
   pipewire_server_pids+=($!)
   pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1 &
   pipewire_server_pids+=($!)
-  until_within $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
+  polls_until $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
   sink_module=$(pactl load-module module-null-sink sink_name=$sink_name) ||
     pipewire_fail "no null sink"
-  until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
+  polls_until $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
   pactl set-default-sink $sink_name
-  until_within $pipewire_start_seconds default_sink_is_ours ||
+  polls_until $pipewire_start_seconds default_sink_is_ours ||
     pipewire_fail "the null sink did not become the default sink"
   pipewire_pids+=("${pipewire_server_pids[@]}")
 }
@@ -140,7 +131,7 @@ pipewire_restart() {
 
 sink_remove() {
   pactl unload-module "$sink_module"
-  until_within $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
+  polls_until $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
 }
 
 session_manager_hold() {
@@ -151,21 +142,17 @@ session_manager_release() {
   kill -CONT "${pipewire_server_pids[1]}"
 }
 
-not() {
-  ! "$@"
-}
-
 sink_record() {
   parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
     --latency-msec=$record_latency_ms --raw "$1" 2>>"$(pipewire_log parec)" &
   record_pid=$!
   pipewire_pids+=($record_pid)
   # The recording runs once the monitor's samples, silence included, come in.
-  until_within $pipewire_start_seconds recording_runs "$1" || pipewire_fail "the recording did not start"
+  polls_until $pipewire_start_seconds recording_runs "$1" || pipewire_fail "the recording did not start"
 }
 
 recording_runs() {
-  kill -0 "$record_pid" && [ -s "$1" ]
+  process_runs "$record_pid" && [ -s "$1" ]
 }
 
 sink_record_stop() {

@@ -7,6 +7,8 @@
 #                                xvfb_pid and exports DISPLAY. Returns 1, with
 #                                the server's log on stderr, if it did not start.
 
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+
 xvfb_start() {
   local folder=$1 screen=${2:-1024x768x24}
   # -noreset: Xvfb would otherwise reset its keyboard layout whenever its
@@ -18,12 +20,8 @@ xvfb_start() {
   # A deadline that only a hung server misses, however busy the machine: with
   # dozens of tests starting side by side, a start has been seen to take
   # over 30 s. A slow start is said, so that a slow machine shows as one.
-  local started=$SECONDS deadline=$((SECONDS + 90))
-  until [ -s "$folder/display" ]; do
-    kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || break
-    sleep 0.1
-  done
-  if [ ! -s "$folder/display" ]; then
+  local started=$SECONDS
+  if ! polls_until --while-runs "$xvfb_pid" 90 test -s "$folder/display"; then
     echo "Xvfb did not start within $((SECONDS - started)) s: $(cat "$folder/xvfb.log")" >&2
     return 1
   fi

@@ -17,11 +17,7 @@ dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-pid=3 \
   3>"$work/bus.pid" 2>"$work/dbus.log" &
 session_pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-deadline=$((SECONDS + 30))
-until [ -S "$work/bus" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the session bus did not start: $(cat "$work/dbus.log")"
-  sleep 0.1
-done
+polls_until 30 test -S "$work/bus" || fail "the session bus did not start: $(cat "$work/dbus.log")"
 setsid "$launcher" --launch-immediately 2>"$work/at-spi.log" &
 launcher_group=$!
 end_accessibility() {
@@ -34,6 +30,6 @@ trap end_accessibility EXIT
 # desktop does.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 kakeru_start
-/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/at_spi_about_box.py" "$("$probe" caption)" \
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/at_spi_about_box.py" "$kakeru_caption" \
   || fail "the about box is not announced as a dialog (AT-SPI log: $(cat "$work/at-spi.log"))"
 kakeru_closes_cleanly

@@ -14,11 +14,9 @@ readonly limit_seconds=30
 
 session_begin "$1" "$2"
 # The disk driver at its own pace: the sound plays in real time.
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/heard.raw
-
-kakeru_start
-waits_for title 30 || fail "the title screen did not show"
-kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys"
+sound_goes_to_disk
+kakeru_shows_its_title
+kakeru_answers 1
 kakeru_audio_thread_starts || fail "no audio thread runs"
 
 sent=$(now_ms)

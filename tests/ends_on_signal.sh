@@ -19,10 +19,9 @@ readonly hang_seconds=30
 readonly sound_bytes=22050
 
 session_begin "$1" "$2"
-heard=$work/heard.raw
 case $moment in
-  playing) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$heard SDL_DISKAUDIODELAY=1000 ;;
-  played) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$heard ;;
+  playing) sound_goes_to_disk 1000 ;;
+  played) sound_goes_to_disk ;;
 esac
 
 # heard_whole_sound: the device has written more than either sound lasts.
@@ -30,18 +29,16 @@ heard_whole_sound() {
   [ "$(stat -c %s "$heard" 2>/dev/null || echo 0)" -ge $sound_bytes ]
 }
 
-kakeru_start
-waits_for title 30 || fail "the title screen did not show"
+kakeru_shows_its_title
 case $moment in
   title) ;;
-  playing | played)
-    kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys" ;;&
+  playing | played) kakeru_answers 1 ;;&
   playing) kakeru_audio_thread_starts || fail "no audio thread runs" ;;
-  played) polls_until 30 heard_whole_sound || fail "the sound was not heard to its end" ;;
+  played) polls_until --while-runs "$kakeru_pid" 30 heard_whole_sound || fail "the sound was not heard to its end" ;;
   *) fail "unknown moment $moment" ;;
 esac
 
-kakeru_alive || fail "KAKERU ended before the signal"
+kakeru_runs || fail "KAKERU ended before the signal"
 sent=$(now_ms)
 kill -s "$signal" "$kakeru_pid"
 kakeru_stops_within $hang_seconds

@@ -2,6 +2,17 @@
 //
 //   kakeru_probe answers COUNT [FROM] the two digits that answer each of COUNT
 //                                     questions, after the first FROM of the run
+//   kakeru_probe wrong FROM           two digits that answer the question after
+//                                     the first FROM of the run wrongly
+//   kakeru_probe games GAMES RATE SECONDS [EVERY]
+//                                     GAMES games in a row, each answered for
+//                                     SECONDS after its Space by keys at RATE a
+//                                     second, every EVERY-th answer wrong (none
+//                                     if 0 or not given), the questions left
+//                                     timing out: for each game a line with the
+//                                     count of right answers typed and the
+//                                     digits to type
+//   kakeru_probe game_ms              how long a game lasts, in milliseconds
 //   kakeru_probe shows WINDOW SCREEN  exit 0 if the window's client area shows
 //                                     SCREEN exactly: "title", or "result:N"
 //                                     for the result of a game with N correct
@@ -10,7 +21,9 @@
 //                                     Wayland); SCREEN may also be "about" for
 //                                     the about box, or "game:DIGITS" for the game
 //                                     after Space and these digits, at any time
-//                                     left (it prints the ticks that match)
+//                                     left (it prints the ticks that match), or
+//                                     "timedout:DIGITS" for the same once the
+//                                     question after the digits has timed out
 //   kakeru_probe same FILE FILE       exit 0 if two screenshots are the same to
 //                                     the pixel; otherwise says where they differ
 //   kakeru_probe grab WINDOW FILE     saves a screenshot of the window
@@ -33,6 +46,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "key_typing.h"
 #include "x_window.h"
@@ -41,6 +55,7 @@
 #include "answer_keys.h"
 #include "null_screen.h"
 #include "program.h"
+#include "program_with_sound.h"
 #include "window_caption.h"
 
 namespace {
@@ -49,11 +64,7 @@ constexpr int kUsage = 2;
 constexpr int kMismatch = 1;
 
 /* The program's own assembly, never shown: its Load comes from here. */
-struct GameOnPaper {
-    kakeru::testing::SilentSound sound;
-    kakeru::Program program{sound};
-    kakeru::Game& game = program.game();
-
+struct GameOnPaper : kakeru::testing::ProgramWith<kakeru::testing::SilentSound> {
     GameOnPaper() { game.Form1_Load(); }
 
     void type(int number) { kakeru::testing::TypeAnswer(game, number); }
@@ -96,6 +107,60 @@ int Answers(int count, int from)
     return 0;
 }
 
+int WrongAnswer(int from)
+{
+    GameOnPaper paper;
+    paper.game.Form1_KeyDown(kakeru::kSpaceKey);
+    for (int i = 0; i < from; ++i)
+        paper.type(paper.game.Variables().Product);
+    const int wrong = kakeru::testing::WrongAnswerTo(paper.game.Variables().Product);
+    std::printf("%s\n", kakeru::testing::AnswerDigits(wrong).c_str());
+    return 0;
+}
+
+/* Games in a row on paper, one run as KAKERU's own: each answer is typed at
+   the tick its second key comes at, so the questions that time out once
+   the keys stop are drawn as they are in the window, and the next game
+   goes on from the question after them. */
+int Games(int games, double keysPerSecond, double seconds, int everyWrong)
+{
+    constexpr int kKeysPerAnswer = std::tuple_size_v<decltype(kakeru::testing::AnswerKeys(0))>;
+    const double gameSeconds = kakeru::kGameTicks * kakeru::kTickMilliseconds / 1000.0;
+    if (games < 1 || keysPerSecond <= 0 || seconds <= 0 || seconds >= gameSeconds || everyWrong < 0) {
+        std::fprintf(stderr, "kakeru_probe: keys for %g s of a %g s game, at %g a second, every %d wrong?\n",
+                     seconds, gameSeconds, keysPerSecond, everyWrong);
+        return kUsage;
+    }
+    const int answers = static_cast<int>(keysPerSecond * seconds) / kKeysPerAnswer;
+    GameOnPaper paper;
+    for (int game = 0; game < games; ++game) {
+        paper.game.Form1_KeyDown(kakeru::kSpaceKey);
+        std::string digits;
+        int right = 0;
+        int ticks = 0;
+        for (int answer = 1; answer <= answers; ++answer) {
+            const double at = answer * kKeysPerAnswer / keysPerSecond * 1000.0 / kakeru::kTickMilliseconds;
+            for (; ticks < static_cast<int>(at); ++ticks)
+                paper.game.Timer1_Timer();
+            const int product = paper.game.Variables().Product;
+            const bool wrong = everyWrong > 0 && answer % everyWrong == 0;
+            const int typed = wrong ? kakeru::testing::WrongAnswerTo(product) : product;
+            right += wrong ? 0 : 1;
+            digits += kakeru::testing::AnswerDigits(typed);
+            paper.type(typed);
+        }
+        for (; ticks < kakeru::kGameTicks; ++ticks)
+            paper.game.Timer1_Timer();
+        if (paper.game.Variables().Phase != kakeru::kResultPhase) {
+            std::fprintf(stderr, "kakeru_probe: game %d did not end on paper\n", game + 1);
+            return kUsage;
+        }
+        std::printf("%d %s\n", right, digits.c_str());
+        paper.game.Form1_KeyDown(kakeru::kSpaceKey); // back to the title
+    }
+    return 0;
+}
+
 /* Pixels alone: a picture read from a file may carry a colour space or a
    resolution that a rendered one has not. */
 bool SamePixels(const QImage& a, const QImage& b)
@@ -128,8 +193,10 @@ bool IsDigits(const QString& text)
     return true;
 }
 
-/* A running game is matched at every count of ticks it may have reached. */
-int MatchesGame(const QImage& shot, const QString& digits)
+/* A running game is matched at every count of ticks it may have reached
+   (since the digits, when `timedOut`, at least as many as the question after
+   them may wait). */
+int MatchesGame(const QImage& shot, const QString& digits, bool timedOut)
 {
     if (!IsDigits(digits))
         return kUsage;
@@ -137,6 +204,8 @@ int MatchesGame(const QImage& shot, const QString& digits)
         GameOnPaper paper;
         paper.game.Form1_KeyDown(kakeru::kSpaceKey);
         paper.typeDigits(digits);
+        if (timedOut && ticks < paper.game.Variables().QuestionLimit)
+            continue;
         for (int i = 0; i < ticks; ++i)
             paper.game.Timer1_Timer();
         if (EndsIn(shot, paper.client())) {
@@ -149,8 +218,8 @@ int MatchesGame(const QImage& shot, const QString& digits)
 
 int Matches(const QImage& shot, const QString& screen)
 {
-    if (screen.startsWith(QLatin1String("game:")))
-        return MatchesGame(shot, screen.section(QLatin1Char(':'), 1));
+    if (screen.startsWith(QLatin1String("game:")) || screen.startsWith(QLatin1String("timedout:")))
+        return MatchesGame(shot, screen.section(QLatin1Char(':'), 1), screen.startsWith(QLatin1String("t")));
     if (screen == QLatin1String("about")) {
         kakeru::Form2 about(nullptr);
         return SamePixels(shot, about.grab().toImage()) ? 0 : kMismatch;
@@ -229,6 +298,8 @@ int main(int argc, char* argv[])
     const std::string command = argc > 1 ? argv[1] : "";
     if (argc == 2 && command == "caption")
         return std::printf("%s\n", kakeru::kWindowCaption) > 0 ? 0 : kUsage;
+    if (argc == 2 && command == "game_ms")
+        return std::printf("%d\n", kakeru::kGameTicks * kakeru::kTickMilliseconds) > 0 ? 0 : kUsage;
     if (argc == 3 && command == "close")
         return SpeakX(command, argv[2], nullptr);
     if (argc == 4 && command == "type")
@@ -239,6 +310,10 @@ int main(int argc, char* argv[])
     const QStringList args = QApplication::arguments();
     if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("answers"))
         return Answers(args[2].toInt(), args.size() == 4 ? args[3].toInt() : 0);
+    if (args.size() == 3 && args[1] == QLatin1String("wrong"))
+        return WrongAnswer(args[2].toInt());
+    if ((args.size() == 5 || args.size() == 6) && args[1] == QLatin1String("games"))
+        return Games(args[2].toInt(), args[3].toDouble(), args[4].toDouble(), args.size() == 6 ? args[5].toInt() : 0);
     if (args.size() == 4 && args[1] == QLatin1String("shows"))
         return Shows(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("matches"))
@@ -247,7 +322,8 @@ int main(int argc, char* argv[])
         return Same(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
-    std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | shows WINDOW SCREEN | matches FILE SCREEN"
+    std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | wrong FROM | games GAMES RATE SECONDS [EVERY]"
+                         " | game_ms | shows WINDOW SCREEN | matches FILE SCREEN"
                          " | same FILE FILE | grab WINDOW FILE | type WINDOW RATE | close WINDOW | caption\n");
     return kUsage;
 }

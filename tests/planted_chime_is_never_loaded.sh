@@ -15,9 +15,8 @@ export KAKERU_PLANTED_MARK=$work/mark
 
 # answers_one_question_in FOLDER: starts KAKERU there, asks for one sound, ends it.
 answers_one_question_in() {
-  kakeru_start "$1"
-  waits_for title 30 || fail "the title screen did not show"
-  kakeru_type 0 " $(answer_keys 1)" >/dev/null || fail "the window did not answer the keys"
+  kakeru_shows_its_title "$1"
+  kakeru_answers 1
   kakeru_closes_cleanly
 }
 

@@ -22,13 +22,12 @@ readonly answered=5
 readonly prompt_ms=5000
 
 session_begin "$1" "$2"
-# What a disk "device" hears; nothing may come out when there is no library.
-heard=$work/heard.raw
 case $fault in
   no_library | no_entry)
     kakeru_alone "$work/alone"
     [ "$fault" = no_entry ] && cp "$4" "$work/alone/bin/libchime.so"
-    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$heard ;;
+    # What a disk "device" hears; nothing may come out when there is no library.
+    sound_goes_to_disk ;;
   no_device)
     # As on a machine with no sound card, whatever this one has: no sound
     # server to reach and no ALSA device configured.
@@ -41,23 +40,16 @@ case $fault in
   *) fail "unknown case $fault" ;;
 esac
 
-kakeru_start
-waits_for title 30 || fail "the title screen did not show"
-kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
+kakeru_shows_its_title
 # The first sound is asked for at the second digit.
-if ! typing=$(kakeru_type 0 "$(answer_keys $answered)"); then
-  kakeru_runs || fail "KAKERU ended at the first sound"
-  fail "the window stopped answering keys: $typing"
-fi
-slowest_ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
+kakeru_answers $answered
 echo "$fault: $typing"
 [ "$slowest_ms" -lt $prompt_ms ] || fail "a key took $slowest_ms ms to be answered"
 
 # The questions left time out, each with the wrong-answer sound.
 waits_for "result:$answered" 60 || fail "no result screen with $answered correct answers"
-kakeru_type 0 " " >/dev/null
-waits_for title 30 || fail "Space on the result screen did not lead back to the title"
-kakeru_alive || fail "KAKERU did not survive the game"
+kakeru_returns_to_title
+kakeru_runs || fail "KAKERU did not survive the game"
 
 messages=$(grep -c '^KAKERU:' "$work/kakeru.log" || true)
 case $fault in

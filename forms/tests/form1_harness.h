@@ -5,14 +5,11 @@
 #include <QTest>
 
 #include "fake_form1.h"
-#include "program.h"
+#include "program_with_sound.h"
 
-struct Form1Harness {
-    kakeru::testing::FakeSound sound;
-    kakeru::Program program{sound};
+struct Form1Harness : kakeru::testing::ProgramWith<kakeru::testing::FakeSound> {
     kakeru::Form1& form = program.form1();
     kakeru::Form1Widgets& elements = program.elements();
-    kakeru::Game& game = program.game();
 
     Form1Harness() { program.Show(); }
 

@@ -18,51 +18,45 @@ readonly version_information=(Alt_L Right Down Return)
 
 # about_box_opens: waits for the about box and leaves its id in about_id.
 about_box_opens() {
-  kakeru_type "${version_information[@]}"
+  kakeru_presses "${version_information[@]}"
   waits_for_window "$kakeru_caption" 30 "$main_window_id" || fail "the about box did not open"
   about_id=$window_id about_box=$window_box
 }
 
 about_box_closes() {
-  local deadline=$((SECONDS + 30))
-  while [ -n "$(window_of "$kakeru_caption" "$kakeru_pid" "$main_window_id")" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the about box did not close $1"
-    sleep 0.1
-  done
+  polls_until 30 not window_shown "$kakeru_caption" "$main_window_id" || fail "the about box did not close $1"
 }
 
 session_begin "$1" "$2" "$3"
-kakeru_start
-waits_for title 30 || fail "the title screen did not show"
+kakeru_shows_its_title
 
-kakeru_type space
+kakeru_presses space
 typed=$(answer_keys 1)
-kakeru_type "$typed"
+kakeru_presses "$typed"
 waits_for "game:$typed" 10 || fail "the game did not take the first answer"
 
 about_box_opens
-deadline=$((SECONDS + 10))
-until grab "$work/about.png" "$about_box" && "$probe" matches "$work/about.png" about; do
-  [ $SECONDS -lt $deadline ] || fail "the about box does not show its icon, title, version and OK"
-  sleep 0.2
-done
+about_box_shows() {
+  grab "$work/about.png" "$about_box" && "$probe" matches "$work/about.png" about
+}
+polls_until 10 about_box_shows || fail "the about box does not show its icon, title, version and OK"
 shoot about "$about_box"
 
 # OK has the focus, and Space presses it.
-kakeru_type 5 6
-kakeru_type space
+kakeru_presses 5 6
+kakeru_presses space
 about_box_closes "with OK"
 waits_for "game:$typed" 5 || fail "digits typed into the about box reached the game"
 # The keys are the game's again: the next answer counts.
 later=$(answer_keys 1 1)
-kakeru_type "$later"
+kakeru_presses "$later"
 waits_for "game:$typed$later" 10 ||
   fail "after the about box the game does not show the next answer alone ($later)"
 
 about_box_opens
 swaymsg "[con_id=$about_id] kill" >/dev/null
 about_box_closes "with its close box"
-kakeru_alive || fail "KAKERU did not survive the close box of the about box"
+kakeru_runs || fail "KAKERU did not survive the close box of the about box"
 waits_for "game:$typed$later" 5 || waits_for "result:2" 30 || fail "the game did not go on"
 kakeru_closes_cleanly
 echo "PASS: the about box opened from the keyboard, showed, and closed with OK and its close box"
