@@ -75,12 +75,18 @@ struct GameOnPaper : kakeru::testing::ProgramWith<kakeru::testing::SilentSound> 
             game.Form1_KeyDown(static_cast<std::uint16_t>(kakeru::kDigit0Key + digit.digitValue()));
     }
 
+    /* Starts a game and answers its first `count` questions right at once. */
+    void startAnsweringRight(int count)
+    {
+        game.Form1_KeyDown(kakeru::kSpaceKey);
+        for (int i = 0; i < count; ++i)
+            type(game.Variables().Product);
+    }
+
     /* Plays a game answering the first `correct` questions right at once. */
     void playToResult(int correct)
     {
-        game.Form1_KeyDown(kakeru::kSpaceKey);
-        for (int i = 0; i < correct; ++i)
-            type(game.Variables().Product);
+        startAnsweringRight(correct);
         for (int i = 0; i < kakeru::kGameTicks; ++i)
             game.Timer1_Timer();
     }
@@ -96,9 +102,7 @@ QImage GrabWindow(const QString& window)
 int Answers(int count, int from)
 {
     GameOnPaper paper;
-    paper.game.Form1_KeyDown(kakeru::kSpaceKey);
-    for (int i = 0; i < from; ++i)
-        paper.type(paper.game.Variables().Product);
+    paper.startAnsweringRight(from);
     for (int i = 0; i < count; ++i) {
         const int product = paper.game.Variables().Product;
         std::printf("%s\n", kakeru::testing::AnswerDigits(product).c_str());
@@ -110,9 +114,7 @@ int Answers(int count, int from)
 int WrongAnswer(int from)
 {
     GameOnPaper paper;
-    paper.game.Form1_KeyDown(kakeru::kSpaceKey);
-    for (int i = 0; i < from; ++i)
-        paper.type(paper.game.Variables().Product);
+    paper.startAnsweringRight(from);
     const int wrong = kakeru::testing::WrongAnswerTo(paper.game.Variables().Product);
     std::printf("%s\n", kakeru::testing::AnswerDigits(wrong).c_str());
     return 0;
