@@ -10,7 +10,8 @@
 # side by side, since the end-to-end tests mostly wait on real-time games.
 # The tests that judge the machine's pace (label `paced`: keys at a fixed
 # rate, sound heard in real time, RSS) wait until everything else has ended,
-# and then run one at a time in each build.
+# and then run one at a time in each build, or two at a time on four cores or
+# more.
 # A phase that fails does not stop the others. The end is a summary line per
 # phase, and the status is 1 if any phase failed.
 # Needs no display and no sound card: it starts its own X servers and
