@@ -21,11 +21,7 @@ xvfb_pid='' program_pid=''
 stop() {
   local pid=$1
   kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
+  process_ends_within 3 "$pid" || true
 }
 cleanup() {
   [ -n "$program_pid" ] && stop "$program_pid"
@@ -65,12 +61,11 @@ mapped_chime() {
 sound_played() {
   [ "$(tr -d '\0' 2>/dev/null <"$work/sound.raw" | wc -c)" -gt 0 ]
 }
-deadline=$((SECONDS + 30))
-until [ -n "$(mapped_chime)" ] && sound_played; do
-  kill -0 "$program_pid" 2>/dev/null || fail "KAKERU ended: $(cat "$work/program.log")"
-  [ $SECONDS -lt $deadline ] || break
-  sleep 0.1
-done
+chime_mapped_and_played() {
+  [ -n "$(mapped_chime)" ] && sound_played
+}
+polls_until --while-runs "$program_pid" 30 chime_mapped_and_played ||
+  process_runs "$program_pid" || fail "KAKERU ended: $(cat "$work/program.log")"
 
 loaded=$(mapped_chime)
 [ -n "$loaded" ] || fail "no libchime was loaded after the answer: $(cat "$work/program.log")"
