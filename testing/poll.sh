@@ -1,8 +1,10 @@
 # Sourced by every script that waits for a program or a server: the one way
 # to poll, to tell whether a process still runs, and to end one that hangs.
 #
-#   polls_until [--while-runs PID] SECONDS COMMAND...
-#                           runs COMMAND every 50 ms until it succeeds
+#   polls_until [--while-runs PID] [--every INTERVAL] SECONDS COMMAND...
+#                           runs COMMAND every INTERVAL seconds (0.05 if not
+#                           given; more for a heavy COMMAND, so that the look
+#                           does not slow what it waits for) until it succeeds
 #                           (status 0), or until SECONDS have passed, or PID
 #                           (if given) has ended (status 1). COMMAND's output
 #                           is dropped; a shell function it names runs in this
@@ -35,9 +37,13 @@ process_runs() {
 }
 
 polls_until() {
-  local watched=
+  local watched= interval=0.05
   if [ "$1" = --while-runs ]; then
     watched=$2
+    shift 2
+  fi
+  if [ "$1" = --every ]; then
+    interval=$2
     shift 2
   fi
   local deadline=$(($(now_ms) + $1 * 1000))
@@ -45,7 +51,7 @@ polls_until() {
   until "$@" >/dev/null 2>&1; do
     [ -z "$watched" ] || process_runs "$watched" || return 1
     [ "$(now_ms)" -lt $deadline ] || return 1
-    sleep 0.05
+    sleep "$interval"
   done
 }
 

@@ -158,8 +158,10 @@ answer_keys() {
   "$probe" answers "$@" | tr -d '\n'
 }
 
+# Each look renders the screens expected on paper, a few of them for a game:
+# looked at five times a second, they leave the cores to KAKERU.
 waits_for() {
-  polls_until --while-runs "$kakeru_pid" "$2" platform_screen_shows "$1" ||
+  polls_until --while-runs "$kakeru_pid" --every 0.2 "$2" platform_screen_shows "$1" ||
     { kakeru_runs || fail "KAKERU ended while waiting for the $1 screen"; return 1; }
 }
 
