@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the window and the sound library: they keep what the player
-// would see and hear, and a log of every operation in the order it came.
+// would see and hear, a log of every operation on the screen in the order it
+// came, and the words a screen reader was given to say.
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,7 @@ public:
         checks[static_cast<int>(item)] = checked;
         log.push_back(std::string(checked ? "check " : "uncheck ") + NameOf(item));
     }
+    void Announce(std::string_view words) override { spoken.emplace_back(words); }
 
     const std::string& Caption(Label label) const { return captions[Index(label)]; }
     bool Visible(Label label) const { return visibles[Index(label)]; }
@@ -68,6 +70,7 @@ public:
     std::array<bool, 3> checks{};
     std::int32_t timerInterval = 0;
     std::vector<std::string> log;
+    std::vector<std::string> spoken;
 
 private:
     static int Index(Label label) { return static_cast<int>(label); }

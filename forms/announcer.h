@@ -1,0 +1,35 @@
+#pragma once
+// Words for a screen reader, with nothing to see: a widget of no size whose
+// accessible role is a notification and whose name is the words. Each
+// announcement shows it to the accessibility bus again, and screen readers
+// (orca among them) say a notification as it is shown; they pass over name
+// changes of plain labels, and this toolkit has no announcement event.
+
+#include <QString>
+#include <QWidget>
+
+namespace kakeru {
+
+class Announcer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Announcer(QWidget* parent);
+
+    /* Says the words now, or, before the window has first been active, once
+       it is: a screen reader passes over a window it has not met yet. */
+    void Announce(const QString& words);
+    QString Words() const { return words_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowToScreenReaders();
+
+    QString words_;
+    bool windowMet_ = false;
+    bool pending_ = false;
+};
+
+} // namespace kakeru
