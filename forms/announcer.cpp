@@ -45,7 +45,18 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent)
 
 void Announcer::Announce(const QString& words)
 {
+    if (joining_) {
+        words_ += QStringLiteral("。 ") + words;
+        return;
+    }
     words_ = words;
+    joining_ = true;
+    QMetaObject::invokeMethod(this, &Announcer::EndOfEvent, Qt::QueuedConnection);
+}
+
+void Announcer::EndOfEvent()
+{
+    joining_ = false;
     pending_ = !windowMet_;
     if (!pending_)
         ShowToScreenReaders();

@@ -16,18 +16,25 @@ class Announcer : public QWidget {
 public:
     explicit Announcer(QWidget* parent);
 
-    /* Says the words now, or, before the window has first been active, once
-       it is: a screen reader passes over a window it has not met yet. */
+    /* Says the words once the event at hand has been handled, without
+       waiting for anything. Words given during one event are said as one
+       announcement, in order: a screen reader keeps only the last of two
+       shows of one object that come together. Before the window has first
+       been active they wait for it, since a screen reader passes over a
+       window it has not met yet. */
     void Announce(const QString& words);
+    /* The words said last, or about to be. */
     QString Words() const { return words_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void EndOfEvent();
     void ShowToScreenReaders();
 
     QString words_;
+    bool joining_ = false;
     bool windowMet_ = false;
     bool pending_ = false;
 };
