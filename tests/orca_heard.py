@@ -4,10 +4,10 @@ lines that orca_log.py kept and the keys the test typed, each after the
 wall-clock time in milliseconds:
 
   SPEECH_LOG  MS SPEECH OUTPUT: '...'
-  EVENTS      MS title | MS space | MS answer DIGITS
+  EVENTS      MS title | MS space | MS answer DIGITS | MS about
 
 The events are one game: the title, Space, right answers, then Space again
-on the result screen. Prints what was heard and how soon; exits 1 with
+on the result screen, and at last the about box opened. Prints what was heard and how soon; exits 1 with
 the reasons when something was not said, said late, or said too often.
 
 usage: orca_heard.py SPEECH_LOG EVENTS"""
@@ -84,6 +84,12 @@ def main():
         if not 1 <= len(time_left) <= MOST_TIME_LEFT:
             faults.append(f'the time left was said {len(time_left)} times in a game, '
                           f'not once to {MOST_TIME_LEFT} times')
+
+    about = [ms for ms, event in events if event[0] == 'about']
+    if about:
+        box = first('Version', about[0])
+        if not box or 'カケルドン' not in box[1] or 'Version 1.00' not in box[1]:
+            faults.append(f'the about box was said "{box[1] if box else ""}", not its name and version')
 
     read_as_symbols = [words for ms, words in said if '*' in words or 'star' in words]
     if read_as_symbols:

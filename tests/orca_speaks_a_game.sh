@@ -4,7 +4,8 @@
 # is a SPEECH OUTPUT line of its debug log, written before it is handed to
 # speech-dispatcher) is judged by orca_heard.py: the title's key, the first
 # question soon after Space, the next one soon after each answer, the time
-# left a few times only, and the result.
+# left a few times only, the result, and then the about box's name and
+# version as it opens.
 #
 # usage: orca_speaks_a_game.sh KAKERU kakeru_probe LOCALE
 # LOCALE is the locale orca and KAKERU run in (ja_JP.UTF-8, C.UTF-8). One the
@@ -103,6 +104,11 @@ echo "$(now_ms) space" >>"$events"
 kakeru_type 0 ' '
 polls_until 10 heard_since "$(tail -n 1 "$events" | cut -d' ' -f1)" 'スペースキー' ||
   orca_fail "the title's key was not said again after the result"
+
+echo "$(now_ms) about" >>"$events"
+/usr/bin/python3 "$here/at_spi_about_box.py" "$caption" --open-only || orca_fail "the about box did not open"
+polls_until 10 heard_since "$(tail -n 1 "$events" | cut -d' ' -f1)" 'Version' ||
+  orca_fail "the about box's version was not said"
 
 /usr/bin/python3 "$here/orca_heard.py" "$speech" "$events" || orca_fail "orca did not say the game as it should"
 kakeru_closes_cleanly
