@@ -78,6 +78,7 @@ void Announcer::ShowToScreenReaders()
 {
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+    emit Shown(words_);
 }
 
 } // namespace kakeru

@@ -26,6 +26,11 @@ public:
     /* The words said last, or about to be. */
     QString Words() const { return words_; }
 
+signals:
+    /* Each time the words go to the accessibility bus, whether or not a
+       screen reader listens there. */
+    void Shown(const QString& words);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
