@@ -27,6 +27,9 @@ if ! locale -a | grep -qix "$(sed 's/UTF-8$/utf8/I' <<<"$locale")"; then
 fi
 export LC_ALL=$locale LANG=$locale
 accessibility_bus_start
+# As on a player's desktop: KAKERU turns to the accessibility bus by itself,
+# since a screen reader runs when it starts.
+unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 
 # A fresh user for orca: its settings start from the defaults, on no other
 # user's sound or speech.
