@@ -37,6 +37,8 @@ TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
 # A game by ear: the screen reader orca, speech-dispatcher with espeak-ng, pgrep
 # (orca looks for other orcas with it) and the locale sources for ja_JP.UTF-8.
 TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng procps locales)
+# The icons at scale 2: xprop reads the window icon, ImageMagick measures the picture.
+TEST_PACKAGES+=(x11-utils imagemagick)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.
