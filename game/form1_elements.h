@@ -42,8 +42,9 @@ public:
     /* 0 stops Timer1; any other value starts it, first tick one interval later. */
     virtual void SetTimer1Interval(std::int32_t milliseconds) = 0;
     virtual void SetChecked(LevelItem item, bool checked) = 0;
-    /* Words for a screen reader to say now, in place of any it is still
-       saying; UTF-8. Nothing is shown, and the game never waits for them. */
+    /* Words for a screen reader to say, UTF-8: those given during one event
+       are said together, in order, cutting off any still being said. Nothing
+       is shown, and the game never waits for them. */
     virtual void Announce(std::string_view words) = 0;
 };
 
