@@ -7,6 +7,11 @@
 #                                 SHOT are nearly all the icon's own three
 #                                 colours, with red among them, and not all
 #                                 in blocks of 2 x 2; says what it found
+#   about_icon_turns_sharp SCALE GRAB...
+#                                 polls for 10 s until `GRAB... FILE` saves
+#                                 an about box (on a screen scaled by SCALE)
+#                                 whose icon is sharp, or fails the test
+#                                 with what the last picture showed
 
 icon_is_sharp() {
   local shot=$1 x=$2 y=$3 size=$4 region=$work/icon-region.png blocks=$work/icon-blocks.png
@@ -25,4 +30,19 @@ icon_is_sharp() {
   echo "icon at ${x},${y}: $own of $((size * size)) pixels in its own colours, $red red," \
        "${finer%% *} finer than 2 x 2 blocks"
   [ "$red" -gt 0 ] && [ $((own * 100)) -ge $((size * size * 95)) ] && [ "${finer%% *}" -gt 0 ]
+}
+
+# Picture1 sits at 8,16 of the about box and the icon is 32 x 32, in logical pixels.
+about_icon_sharp_at() {
+  "${about_icon_grab[@]}" "$work/about.png" &&
+    icon_is_sharp "$work/about.png" $((8 * $1)) $((16 * $1)) $((32 * $1))
+}
+
+about_icon_turns_sharp() {
+  local times=$1
+  shift
+  about_icon_grab=("$@")
+  polls_until --every 0.2 10 about_icon_sharp_at "$times" && return 0
+  about_icon_sharp_at "$times" || true
+  fail "the about box's icon is not drawn from a picture of twice its size"
 }

@@ -26,14 +26,7 @@ about_box() {
 }
 polls_until 30 about_box || fail "the about box did not open"
 
-# Picture1 sits at 8,16 and the icon is 32 x 32, in logical pixels.
-about_icon_is_sharp() {
-  "$probe" grab "$about" "$work/about.png" &&
-    icon_is_sharp "$work/about.png" $((8 * scale)) $((16 * scale)) $((32 * scale))
-}
-polls_until --every 0.2 10 about_icon_is_sharp ||
-  { icon_is_sharp "$work/about.png" $((8 * scale)) $((16 * scale)) $((32 * scale)) || true
-    fail "the about box's icon is not drawn from a picture of twice its size"; }
+about_icon_turns_sharp $scale "$probe" grab "$about"
 shoot about-at-scale-2
 kakeru_closes_cleanly
 echo "PASS: at scale $scale both icons come from pictures of twice their size"

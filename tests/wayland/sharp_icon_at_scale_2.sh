@@ -16,14 +16,10 @@ kakeru_presses Alt_L Right Down Return # ヘルプ → バージョン情報
 waits_for_window "$kakeru_caption" 30 "$main_window_id" || fail "the about box did not open"
 [ "${window_box#* }" = 329x73 ] || fail "the about box is ${window_box#* } in logical pixels, not 329x73"
 
-# Picture1 sits at 8,16 and the icon is 32 x 32, in logical pixels.
-about_icon_is_sharp() {
-  grab "$work/about.png" "$window_box" &&
-    icon_is_sharp "$work/about.png" $((8 * scale)) $((16 * scale)) $((32 * scale))
+grab_about_box() {
+  grab "$1" "$window_box"
 }
-polls_until --every 0.2 10 about_icon_is_sharp ||
-  { icon_is_sharp "$work/about.png" $((8 * scale)) $((16 * scale)) $((32 * scale)) || true
-    fail "the about box's icon is not drawn from a picture of twice its size"; }
+about_icon_turns_sharp $scale grab_about_box
 shoot about-at-scale-2 "$window_box"
 kakeru_closes_cleanly
 echo "PASS: at scale $scale the about box's icon is drawn from a picture of twice its size"
