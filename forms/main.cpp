@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "chime_binding.h"
+#include "compositor_frames.h"
 #include "desktop_session.h"
 #include "program.h"
 #include "toolkit_arguments.h"
@@ -14,6 +15,7 @@ int main(int /*argc: the program takes no command line*/, char* argv[])
 {
     if (!kakeru::DesktopSessionNamed())
         return kakeru::ReportNoDesktopSession();
+    kakeru::LeaveWindowFramesToTheCompositor();
     kakeru::ToolkitArguments toolkitArguments(argv[0]);
     kakeru::DesktopSessionGuard desktopSession;
     QApplication application(toolkitArguments.argc, toolkitArguments.argv);
