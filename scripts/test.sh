@@ -37,6 +37,8 @@ TEST_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64)
 TEST_PACKAGES+=(qt6-wayland)
 # The about box as a screen reader meets it: the accessibility bus and a D-Bus client.
 TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
+# The stacks of a KAKERU that does not end when asked, shown before it is killed.
+TEST_PACKAGES+=(gdb)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 readonly presets=(tests asan fuzz)
