@@ -55,7 +55,10 @@ bool FramesAreOursToLeave(const Environment& environment)
     const std::string_view platforms = listed ? listed : "";
     const std::string_view first = platforms.substr(0, platforms.find_first_of(";:"));
     const bool mayBeWayland = first.empty() || first == "wayland";
+    // A WAYLAND_SOCKET is a connection handed to this program, which only
+    // one connect can take: it is left to Qt.
     return mayBeWayland && IsSet(environment, "WAYLAND_DISPLAY") &&
+           !IsSet(environment, "WAYLAND_SOCKET") &&
            !IsSet(environment, "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
            !IsSet(environment, "QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
            !IsSet(environment, "QT_WAYLAND_DECORATION");

@@ -18,7 +18,7 @@ using Environment = std::function<const char*(const char* variable)>;
 
 /* True when Qt may open on Wayland and the user has chosen nothing about its
    buffers or frames: QT_QPA_PLATFORM unset or trying "wayland" first (not
-   "wayland-egl", "xcb", ...), WAYLAND_DISPLAY set, and none of
+   "wayland-egl", "xcb", ...), WAYLAND_DISPLAY set, no WAYLAND_SOCKET, and none of
    QT_WAYLAND_CLIENT_BUFFER_INTEGRATION, QT_WAYLAND_DISABLE_WINDOWDECORATION
    and QT_WAYLAND_DECORATION set. */
 bool FramesAreOursToLeave(const Environment& environment);

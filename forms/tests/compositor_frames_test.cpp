@@ -45,6 +45,7 @@ void CompositorFramesTest::framesAreLeftOnlyWhereNothingElseWasChosen_data()
     };
     QTest::newRow("a Wayland desktop") << wayland << true;
     QTest::newRow("X11 only") << Variables{{"DISPLAY", ":0"}} << false;
+    QTest::newRow("a connection handed over") << with("WAYLAND_SOCKET", "3") << false;
     QTest::newRow("empty WAYLAND_DISPLAY") << Variables{{"WAYLAND_DISPLAY", ""}} << false;
     QTest::newRow("wayland asked for") << with("QT_QPA_PLATFORM", "wayland") << true;
     QTest::newRow("wayland first of two") << with("QT_QPA_PLATFORM", "wayland;xcb") << true;
