@@ -39,6 +39,8 @@ TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
 TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng procps locales)
 # The icons at scale 2: xprop reads the window icon, ImageMagick measures the picture.
 TEST_PACKAGES+=(x11-utils imagemagick)
+# The stacks of a KAKERU that does not end when asked, shown before it is killed.
+TEST_PACKAGES+=(gdb)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.

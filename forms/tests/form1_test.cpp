@@ -53,6 +53,7 @@ private slots:
     void digitsCountWithAutoRepeatButKeypadDigitsDoNot();
     void timer1TicksEverySecondFromTheSpace();
     void levelClickDuringAGameMovesTheCheckAndKeepsTheClock();
+    void hidingAndShowingAgainKeepsTheGameTheLevelAndTheClock();
     void oneLineCaptionsFitTheirBoxes();
     void titleWrapsBetweenItsTwoWords();
     void wordsWiderThanTheBoxBreakAnywhere();
@@ -235,6 +236,33 @@ void Form1Test::levelClickDuringAGameMovesTheCheckAndKeepsTheClock()
     // Clicking the checked item again leaves it checked.
     h.form.levelItem(LevelItem::LEVEL3)->trigger();
     QVERIFY(h.form.levelItem(LevelItem::LEVEL3)->isChecked());
+}
+
+void Form1Test::hidingAndShowingAgainKeepsTheGameTheLevelAndTheClock()
+{
+    // As a minimise and a restore do: the window is shown a second time.
+    Form1Harness h;
+    h.form.levelItem(LevelItem::LEVEL2)->trigger();
+    h.press(Qt::Key_Space);
+    h.tick(3);
+    const QString question = h.caption(Label::Label1);
+    QTimer* timer = h.form.timer1();
+    const int remainingBefore = timer->remainingTime();
+
+    h.form.hide();
+    h.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.form));
+
+    QCOMPARE(h.visibleLabels(), (QStringList{"Label1", "Label2", "Label3"}));
+    QCOMPARE(h.caption(Label::Label1), question);
+    QCOMPARE(h.caption(Label::Label3), QStringLiteral("残り 27秒"));
+    QVERIFY(h.form.levelItem(LevelItem::LEVEL2)->isChecked());
+    QVERIFY(!h.form.levelItem(LevelItem::LEVEL1)->isChecked());
+    QCOMPARE(h.game.Variables().QuestionLimit, 4);
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->remainingTime() <= remainingBefore); // not restarted
+    h.tick();
+    QCOMPARE(h.caption(Label::Label3), QStringLiteral("残り 26秒"));
 }
 
 void Form1Test::oneLineCaptionsFitTheirBoxes()
