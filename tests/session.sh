@@ -82,6 +82,9 @@ kakeru_env=()
 session_end() {
   local pid
   for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # One that does not end on the signal (a hang on the way out) is shown and
+  # killed, so that the test ends rather than waiting for it for ever.
+  for pid in "${session_pids[@]}"; do process_ends_within $close_seconds "$pid" || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
