@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws KAKERU's icon: a white field with two red nines, one in the
 top-left and one in the bottom-right quadrant, each with a dark-red inner
-shading. Writes the 32 x 32 picture as a 16-colour XPM (the window icon)
-and the same picture scaled up without smoothing as a 128 x 128 PNG (for
-the desktop). Needs only Python's standard library.
+shading. Writes the 32 x 32 picture as a 16-colour XPM (the window icon),
+the same picture scaled up without smoothing as a 128 x 128 PNG (for
+the desktop), and a Windows icon file, KAKERU.ico, with the picture at
+32 x 32 and 64 x 64 as bitmaps and at 256 x 256 as PNG (for the program's
+file and its Start-menu entry). Needs only Python's standard library.
 
 Run it from anywhere:  python3 resources/make_icon.py
 """
@@ -72,7 +74,7 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def write_png(pixels, scale, path):
+def png_bytes(pixels, scale):
     rgb = {key: bytes.fromhex(colour[1:]) for key, colour in PALETTE}
     rows = bytearray()
     for row in pixels:
@@ -81,12 +83,42 @@ def write_png(pixels, scale, path):
             rows += b"\x00" + line  # filter type 0 for every scan line
     size = ICON_SIZE * scale
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)  # 8-bit RGB
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
-                     + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-                     + png_chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + png_chunk(b"IEND", b""))
+
+
+def write_png(pixels, scale, path):
+    path.write_bytes(png_bytes(pixels, scale))
+
+
+def dib_bytes(pixels, scale):
+    """One icon image as Windows keeps it: a 32-bit BGRA bitmap, bottom row
+    first, twice its height in the header, then an all-clear AND mask."""
+    size = ICON_SIZE * scale
+    bgra = {key: bytes.fromhex(colour[1:])[::-1] + b"\xff" for key, colour in PALETTE}
+    colour_rows = b"".join(
+        b"".join(bgra[key] * scale for key in row) * scale for row in reversed(pixels))
+    mask_row = bytes(((size + 31) // 32) * 4)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
+                         len(colour_rows) + len(mask_row) * size, 0, 0, 0, 0)
+    return header + colour_rows + mask_row * size
+
+
+def write_ico(pixels, path):
+    images = [(ICON_SIZE, dib_bytes(pixels, 1)), (2 * ICON_SIZE, dib_bytes(pixels, 2)),
+              (8 * ICON_SIZE, png_bytes(pixels, 8))]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        # A size of 256 is written as 0.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    path.write_bytes(out + b"".join(data for _, data in images))
 
 
 if __name__ == "__main__":
     icon = draw()
     write_xpm(icon, HERE / "KAKERU.xpm")
     write_png(icon, LARGE_SCALE, HERE / "KAKERU-128.png")
+    write_ico(icon, HERE / "KAKERU.ico")
