@@ -17,6 +17,7 @@
 # PipeWire sessions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$KAKERU_ROOT/scripts/windows-phase.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
 # The end-to-end tests' probe: real key events and window messages.
@@ -91,8 +92,12 @@ timed() {
 }
 
 timed "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# The whole program for Windows builds in the background meanwhile, and its
+# tests run under wine once the tests preset has built their tools.
+windows_phase_start
 for preset in "${presets[@]}"; do
   build "$preset"
+  [ "$preset" != tests ] || windows_phase_tools_built "${outcome[tests]}"
 done
 
 # run_stage STAGE: the builds' test runs of that stage, side by side, each
@@ -140,5 +145,6 @@ for preset in "${presets[@]}"; do
     "${phase_name[$preset]}:" "${outcome[$preset]}" "${seconds[$preset]}" "$preset"
   [ "${outcome[$preset]}" = passed ] || failed=1
 done
+windows_phase_finish || failed=1
 echo "== all phases: $((SECONDS - started_all)) s"
 exit $failed

@@ -78,7 +78,7 @@ source_version() {
 # cross compiler, and dpkg-source to unpack the source packages.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  mingw-w64-tools dpkg-dev xz-utils)
+  dpkg-dev xz-utils)
 
 # Fetches and unpacks one source package into DIR (apt checks it against
 # the signed archive indexes; dpkg-source applies Debian's patches).
@@ -168,4 +168,13 @@ windows_deps_dir() {
   rm -rf "$work"
   grep '^==' "$dir/build.log" >&2
   echo "$dir"
+}
+
+# True when the cache already holds this machine's Qt and SDL2 for Windows
+# (without fetching or building anything).
+windows_deps_cached() {
+  knows_source qt6-base && knows_source libsdl2 || return 1
+  local key="qt6-base-$(source_version qt6-base)_sdl2-$(source_version libsdl2)"
+  key=${key//:/_}
+  [ -f "$WINDOWS_CACHE/$key/qt/bin/qt-cmake" ] && [ -f "$WINDOWS_CACHE/$key/sdl2/lib/cmake/SDL2/SDL2Config.cmake" ]
 }

@@ -1,8 +1,10 @@
 // Tells which of the game's sounds SDL's disk driver wrote, for the Windows
 // end-to-end tests, where KAKERU.exe plays through chime.dll under wine.
 //
-//   kakeru_heard_on_disk RECORDING [EXPECTED]
+//   kakeru_heard_on_disk [--mid-sound] RECORDING [EXPECTED]
 //
+// --mid-sound: the recording may start in the middle of a sound (a later
+// part of a longer one), which is left out up to its first silence.
 // RECORDING holds what the driver wrote at every opening of the device, one
 // after another: the samples queued, exactly (signed 16-bit mono at the
 // sounds' own rate), and silence while nothing plays. Each sound must be
@@ -13,6 +15,7 @@
 // "122"), the numbers must be exactly those, cut-off marks aside.
 // Exits 0 when all holds, 1 when not, 2 on bad input.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,8 +58,13 @@ std::size_t Matching(const Bytes& heard, std::size_t at, const Bytes& sound)
 
 int main(int argc, char* argv[])
 {
+    const bool midSound = argc > 1 && std::string(argv[1]) == "--mid-sound";
+    if (midSound) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: kakeru_heard_on_disk RECORDING [EXPECTED]\n");
+        std::fprintf(stderr, "usage: kakeru_heard_on_disk [--mid-sound] RECORDING [EXPECTED]\n");
         return kUsage;
     }
     const Bytes heard = chime_test::ReadFileBytes(argv[1]);
@@ -65,6 +73,13 @@ int main(int argc, char* argv[])
     std::string found, marked;
     bool odd = false;
     std::size_t at = 0;
+    if (midSound) {
+        bool starts = false;
+        for (const Bytes& sound : sounds)
+            starts = starts || Matching(heard, 0, sound) >= std::min(sound.size(), kShortestCut);
+        while (!starts && at + 1 < heard.size() && !SilentAt(heard, at))
+            at += 2;
+    }
     while (at + 1 < heard.size()) {
         if (SilentAt(heard, at)) {
             at += 2;

@@ -9,7 +9,7 @@
 // kakeru_heard_on_disk prints them.
 //
 // screen judges a screenshot against the screens that the Linux build
-// renders. SCREEN and each OTHER name a screen as the probe does: "title",
+// renders (each screen's client area). SCREEN and each OTHER name a screen as the probe does: "title",
 // "result:N" (the result of a game with N correct answers), "game:DIGITS"
 // (the first game at LEVEL1 after Space and these digits, typed and looked
 // at within a question's time) or "about".
@@ -68,10 +68,19 @@ constexpr int kGlyphShift = 3;
 constexpr int kLargestShift = 12;
 constexpr double kMostUnlike = 0.15;
 
+/* Where a rendering shows a text (or picture), and whether in a face of
+   the program's own: a text in the platform's own face (the about box's
+   version line and OK button: Segoe UI on Windows, the desktop's on
+   Linux) is only checked to be there. */
+struct Text {
+    QRect area;
+    bool ownFace = true;
+};
+
 /* A rendering of a screen, and where its texts are. */
 struct Rendering {
     QImage image;
-    std::vector<QRect> texts;
+    std::vector<Text> texts;
 };
 
 struct GameOnPaper {
@@ -97,7 +106,7 @@ struct GameOnPaper {
         Rendering rendering{central->grab().toImage(), {}};
         for (const QLabel* label : central->findChildren<QLabel*>())
             if (!label->isHidden())
-                rendering.texts.push_back(label->geometry());
+                rendering.texts.push_back({label->geometry(), true});
         return rendering;
     }
 };
@@ -227,31 +236,38 @@ double GlyphsUnlikeness(const InkPicture& from, const InkPicture& to, const QRec
 
 /* One text, in the shot and in the rendering, compared glyph by glyph both
    ways, so that a glyph missing from either counts. */
-double TextUnlikeness(const InkPicture& shot, const InkPicture& model, const QRect& area)
+double TextUnlikeness(const InkPicture& shot, const InkPicture& model, const Text& text)
 {
+    const QRect& area = text.area;
     const QRect modelInk = model.InkBounds(area);
     const QRect shotInk = shot.InkBounds(area);
-    if (modelInk.isEmpty() || shotInk.isEmpty())
+    if (modelInk.isEmpty() || shotInk.isEmpty() || !text.ownFace)
         return modelInk.isEmpty() == shotInk.isEmpty() ? 0.0 : 1.0;
     // wine's text, a little wider, may run into the label's right edge.
     const bool clipped = shotInk.right() >= area.right() - 1 && modelInk.right() < area.right() - 1;
     return std::max(GlyphsUnlikeness(model, shot, area, clipped), GlyphsUnlikeness(shot, model, area, clipped));
 }
 
-/* The shot's bottom, the size of the rendering, against it: the most
-   unlike of its texts. 1 if the shot is of another width or too small. */
+/* The shot's client area, the size of the rendering, against it: the most
+   unlike of its texts. A window that wine frames itself (the about box)
+   has a border as wide at the bottom as at the sides, and its caption
+   above; the main window is all client, with the menu bar on top. 1 if the
+   shot is too small. */
 double Unlikeness(const QImage& shot, const Rendering& rendering)
 {
     const QImage& expected = rendering.image;
-    if (shot.width() != expected.width() || shot.height() < expected.height() || expected.isNull())
+    const int border = (shot.width() - expected.width()) / 2;
+    if (border < 0 || shot.height() < expected.height() + 2 * border || expected.isNull())
         return 1.0;
-    const InkPicture a(shot.copy(0, shot.height() - expected.height(), expected.width(), expected.height()));
+    const InkPicture a(shot.copy(border, shot.height() - border - expected.height(), expected.width(),
+                                 expected.height()));
     const InkPicture b(expected);
     double worst = 0.0;
-    for (const QRect& text : rendering.texts) {
+    for (const Text& text : rendering.texts) {
         const double u = TextUnlikeness(a, b, text);
         if (std::getenv("KAKERU_JUDGE_TEXTS"))
-            std::printf("  text at %d,%d %dx%d: %.4f\n", text.x(), text.y(), text.width(), text.height(), u);
+            std::printf("  text at %d,%d %dx%d: %.4f\n", text.area.x(), text.area.y(), text.area.width(),
+                        text.area.height(), u);
         worst = std::max(worst, u);
     }
     return worst;
@@ -265,7 +281,12 @@ std::vector<Rendering> Renderings(const QString& screen, bool* known)
     if (screen == QLatin1String("about")) {
         kakeru::Form2 about(nullptr);
         Rendering rendering{about.grab().toImage(), {}};
-        rendering.texts.push_back(rendering.image.rect());
+        for (const QWidget* child : about.findChildren<QWidget*>())
+            if (!child->isHidden() && child->parentWidget() == &about) {
+                const auto* label = qobject_cast<const QLabel*>(child);
+                const bool picture = label && label->text().isEmpty();
+                rendering.texts.push_back({child->geometry(), picture || child->testAttribute(Qt::WA_SetFont)});
+            }
         renderings.push_back(rendering);
     } else if (screen == QLatin1String("title")) {
         GameOnPaper paper;

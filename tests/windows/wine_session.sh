@@ -149,25 +149,28 @@ listens() {
   SDL_DISKAUDIOFILE=$(windows_path "$fifo")
 }
 
-# sounds_heard FILE: the sounds in a recording, "1" for the chime and "2"
+# sounds_heard [--mid-sound] FILE: the sounds in a recording, "1" for the chime and "2"
 # for the buzz, cut-off marks left out; fails on anything but those.
 sounds_heard() {
   local said
-  said=$("$tools/kakeru_heard_on_disk" "$1") || { echo "$said" >&2; return 1; }
+  said=$("$tools/kakeru_heard_on_disk" "$@") || { echo "$said" >&2; return 1; }
   said=$(sed -n 's/^heard: //p' <<<"$said")
   [ "$said" = nothing ] && said=
   echo "${said//\'/}"
 }
 
 # heard_within SECONDS PATTERN [FROM]: polls until the sounds heard (from
-# byte FROM of the recording on, default all of them) match PATTERN, an
+# byte FROM of the recording on, default all of them, leaving out the end
+# of a sound that FROM cuts into) match PATTERN, an
 # extended regular expression over the whole line.
 heard_within() {
   local deadline=$((SECONDS + $1)) pattern=$2 from=${3:-0} said
   local part=$work/heard-part.raw
   # From a whole sample on.
+  local mid=()
+  [ "$from" -eq 0 ] || mid=(--mid-sound)
   until tail -c +$((from / 2 * 2 + 1)) "$heard" >"$part" &&
-        said=$(sounds_heard "$part" 2>"$work/heard.err") && [[ $said =~ ^($pattern)$ ]]; do
+        said=$(sounds_heard "${mid[@]}" "$part" 2>"$work/heard.err") && [[ $said =~ ^($pattern)$ ]]; do
     if [ $SECONDS -ge $deadline ]; then
       echo "  heard: ${said:-nothing} $(cat "$work/heard.err")" >&2
       return 1
