@@ -4,7 +4,7 @@
 //   kakeru_heard_on_disk [--mid-sound] RECORDING [EXPECTED]
 //
 // --mid-sound: the recording may start in the middle of a sound (a later
-// part of a longer one), which is left out up to its first silence.
+// part of a longer one), which is left out up to the first 10 ms of silence.
 // RECORDING holds what the driver wrote at every opening of the device, one
 // after another: the samples queued, exactly (signed 16-bit mono at the
 // sounds' own rate), and silence while nothing plays. Each sound must be
@@ -30,6 +30,8 @@ constexpr int kUsage = 2;
 constexpr std::size_t kBytesPerSecond = 11025 * 2;
 /* A sound cut off sooner than this could be anything. */
 constexpr std::size_t kShortestCut = kBytesPerSecond / 50;
+/* Silence between sounds: longer than any run of zeros inside one. */
+constexpr std::size_t kSilenceBytes = kBytesPerSecond / 100;
 
 bool SilentAt(const Bytes& bytes, std::size_t at)
 {
@@ -77,8 +79,9 @@ int main(int argc, char* argv[])
         bool starts = false;
         for (const Bytes& sound : sounds)
             starts = starts || Matching(heard, 0, sound) >= std::min(sound.size(), kShortestCut);
-        while (!starts && at + 1 < heard.size() && !SilentAt(heard, at))
-            at += 2;
+        // To the first stretch of silence: a sound crosses zero now and then.
+        for (std::size_t silent = 0; !starts && at + 1 < heard.size() && silent < kSilenceBytes; at += 2)
+            silent = SilentAt(heard, at) ? silent + 2 : 0;
     }
     while (at + 1 < heard.size()) {
         if (SilentAt(heard, at)) {

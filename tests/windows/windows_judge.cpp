@@ -66,7 +66,7 @@ constexpr int kCellPixels = 4;
 constexpr int kGlyphShift = 3;
 /* How far a text may start from where the Linux build draws it. */
 constexpr int kLargestShift = 12;
-constexpr double kMostUnlike = 0.15;
+constexpr double kMostUnlike = 0.125;
 
 /* Where a rendering shows a text (or picture), and whether in a face of
    the program's own: a text in the platform's own face (the about box's
@@ -151,14 +151,28 @@ private:
 };
 
 /* The runs of columns of `area` that hold ink, as rectangles the height
-   of the area's ink: a text's glyphs, or glyphs that touch. */
+   of the area's ink: a text's glyphs, or glyphs that touch. An underline
+   (a row inked across most of the text) is not counted, or the whole text
+   would be one run. */
 std::vector<QRect> GlyphsOf(const InkPicture& picture, const QRect& area)
 {
     std::vector<QRect> glyphs;
     const QRect ink = picture.InkBounds(area);
     if (ink.isEmpty())
         return glyphs;
-    const auto inked = [&](int x) { return !picture.InkBounds(QRect(x, ink.top(), 1, ink.height())).isEmpty(); };
+    std::vector<bool> rule(static_cast<std::size_t>(ink.height()), false);
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        int inked = 0;
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            inked += picture.At(x, y) >= kInked ? 1 : 0;
+        rule[static_cast<std::size_t>(y - ink.top())] = inked * 5 >= ink.width() * 4;
+    }
+    const auto inked = [&](int x) {
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            if (!rule[static_cast<std::size_t>(y - ink.top())] && picture.At(x, y) >= kInked)
+                return true;
+        return false;
+    };
     for (int x = ink.left(); x <= ink.right();) {
         if (!inked(x)) {
             ++x;

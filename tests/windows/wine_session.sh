@@ -33,8 +33,6 @@ wine_session_end() {
   local pid
   [ -z "${WINEPREFIX:-}" ] || "$WINESERVER" -k 2>/dev/null || true
   for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # A reader still waiting for the FIFO's next writer is let go.
-  [ -p "${fifo:-}" ] && timeout 5 sh -c ': >"$1"' sh "$fifo" 2>/dev/null
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -136,14 +134,16 @@ shoot() {
 }
 
 # SDL's disk driver truncates its file at each opening of the device, and
-# chime.dll closes the device after a quiet time: through a FIFO, a reader
-# appends every opening to one recording.
+# chime.dll closes the device after a quiet time: through a FIFO, one
+# reader appends every opening to one recording. It holds the FIFO open for
+# writing too, so that it never sees an end, and an opening never finds
+# the FIFO without a reader.
 listens() {
   fifo=$work/sound.fifo
   heard=$work/heard.raw
   mkfifo "$fifo"
   : >"$heard"
-  (while [ -p "$fifo" ]; do cat "$fifo" >>"$heard"; done) &
+  cat <>"$fifo" >>"$heard" &
   session_pids+=($!)
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE
   SDL_DISKAUDIOFILE=$(windows_path "$fifo")
