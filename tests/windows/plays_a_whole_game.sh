@@ -6,8 +6,9 @@
 # chime.dll, and each screen is judged against the Linux build's rendering.
 #
 #  1. the title;
-#  2. Space; the first answer typed first on the keypad, which must not count,
-#     then with Shift on its first digit, which must: a chime;
+#  2. Space; the first answer typed first on the keypad, with NumLock off
+#     and on, which must not count, then with Shift on its first digit,
+#     which must: a chime;
 #  3. 00 for the second question: a buzz;
 #  4. nothing for the third: a buzz when it times out at LEVEL1;
 #  5. LEVEL3 chosen in the menu during the game; the result, one correct;
@@ -34,7 +35,10 @@ mapfile -t answers < <(QT_QPA_PLATFORM=offscreen "$probe" answers 2 2>/dev/null)
 first=${answers[0]}
 second=${answers[1]}
 press space
-press "${keypad[${first:0:1}]}" "${keypad[${first:1:1}]}" "shift+${first:0:1}" "${first:1:1}"
+# The keypad with NumLock off and on (Windows gives VK_END... and
+# VK_NUMPAD0... for them), then Shift with the first digit.
+press "${keypad[${first:0:1}]}" "${keypad[${first:1:1}]}" Num_Lock \
+  "${keypad[${first:0:1}]}" "${keypad[${first:1:1}]}" Num_Lock "shift+${first:0:1}" "${first:1:1}"
 # Had the keypad counted, its digits would have answered the first question
 # and the Shift ones the second.
 waits_for_screen 30 "game:$first" "game:$first$first" "game:${first:1:1}" ||
@@ -91,7 +95,11 @@ for closing in Return Escape OK; do
   [ "$closing" = Return ] && shoot about
   window=$main_window
   case $closing in
-    OK) xdotool mousemove --window "$about" 296 64 click 1 ;;
+    # wine frames the box: a border as wide below as at the sides, and a caption.
+    OK) read -r ok_x ok_y client_w client_h < <(QT_QPA_PLATFORM=offscreen "$tools/kakeru_windows_judge" about-ok 2>/dev/null)
+        eval "$(xdotool getwindowgeometry --shell "$about")"
+        border=$(( (WIDTH - client_w) / 2 ))
+        xdotool mousemove --window "$about" $((border + ok_x)) $((HEIGHT - border - client_h + ok_y)) click 1 ;;
     *) press "$closing" ;;
   esac
   polls 30 about_closed || fail "$closing did not close the about box"

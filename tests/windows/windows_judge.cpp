@@ -3,6 +3,10 @@
 //
 //   kakeru_windows_judge screen FILE SCREEN [OTHER...]
 //   kakeru_windows_judge idle-sounds LEVEL
+//   kakeru_windows_judge about-ok
+//
+// about-ok prints where the about box's OK button is, its centre in the
+// box's client area, and the client area's width and height.
 //
 // idle-sounds prints the sounds of a game at LEVEL (1-3) where no key is
 // typed after the Space, one "2" for each question that times out, as
@@ -40,6 +44,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -362,6 +367,20 @@ int IdleSounds(int level)
     return 0;
 }
 
+/* Where the about box's OK button is: its centre, and the size of the box. */
+int AboutOk()
+{
+    kakeru::Form2 about(nullptr);
+    about.adjustSize();
+    const QPushButton* ok = about.findChild<QPushButton*>();
+    if (!ok)
+        return kUsage;
+    const QImage image = about.grab().toImage();
+    std::printf("%d %d %d %d\n", ok->geometry().center().x(), ok->geometry().center().y(), image.width(),
+                image.height());
+    return 0;
+}
+
 int JudgeScreen(const QStringList& args)
 {
     const QImage shot(args[2]);
@@ -396,6 +415,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     kakeru::SetUpApplication();
     const QStringList args = QApplication::arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("about-ok"))
+        return AboutOk();
     if (args.size() == 3 && args[1] == QLatin1String("idle-sounds"))
         return IdleSounds(args[2].toInt());
     if (args.size() == 4 && args[1] == QLatin1String("render")) {
@@ -405,6 +426,6 @@ int main(int argc, char* argv[])
     }
     if (args.size() >= 4 && args[1] == QLatin1String("screen"))
         return JudgeScreen(args);
-    std::fprintf(stderr, "usage: kakeru_windows_judge screen FILE SCREEN [OTHER...] | idle-sounds LEVEL\n");
+    std::fprintf(stderr, "usage: kakeru_windows_judge screen FILE SCREEN [OTHER...] | idle-sounds LEVEL | about-ok\n");
     return kUsage;
 }
