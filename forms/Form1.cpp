@@ -116,12 +116,12 @@ Form1::Form1(QWidget* parent)
 
 QLabel* Form1::label(Label which) const
 {
-    return labels_[static_cast<std::size_t>(which)];
+    return labels_[IndexOf(which)];
 }
 
 QAction* Form1::levelItem(LevelItem which) const
 {
-    return levelItems_[static_cast<std::size_t>(which)];
+    return levelItems_[IndexOf(which)];
 }
 
 Form2* Form1::form2() const

@@ -1,7 +1,8 @@
-// Start-up, keys, questions and answers.
+// Start-up, keys, questions and answers, and the levels.
 
 #include "game.h"
 
+#include <iterator>
 #include <string>
 
 #include "number_text.h"
@@ -11,11 +12,6 @@ namespace kakeru {
 namespace {
 
 constexpr std::int32_t kLargestFactor = 9;
-
-bool IsDigitKey(std::uint16_t keyCode)
-{
-    return keyCode >= kDigit0Key && keyCode <= kDigit9Key;
-}
 
 } // namespace
 
@@ -37,7 +33,7 @@ void Game::Form1_KeyDown(std::uint16_t keyCode)
             StartGame();
         break;
     case kPlayingPhase:
-        if (IsDigitKey(keyCode))
+        if (IsDigitGameKey(keyCode))
             EnterDigit(keyCode);
         break;
     case kResultPhase:
@@ -45,6 +41,16 @@ void Game::Form1_KeyDown(std::uint16_t keyCode)
             P_InitGame();
         break;
     }
+}
+
+void Game::LevelClick(LevelItem item)
+{
+    const std::size_t level = IndexOf(item);
+    if (level >= std::size(kQuestionLimits))
+        return; // no item of the menu: nothing was clicked
+    for (LevelItem each : kAllLevelItems)
+        form_.SetChecked(each, each == item);
+    vars_.QuestionLimit = kQuestionLimits[level];
 }
 
 void Game::P_InitGame()

@@ -7,14 +7,12 @@
 #include <iterator>
 
 #include "form1_elements.h"
+#include "key_codes.h"
 #include "random_source.h"
 #include "sound_port.h"
 
 namespace kakeru {
 
-inline constexpr std::uint16_t kSpaceKey = 32;
-inline constexpr std::uint16_t kDigit0Key = 48;
-inline constexpr std::uint16_t kDigit9Key = 57;
 inline constexpr std::int32_t kGameTicks = 30;
 inline constexpr std::int32_t kTickMilliseconds = 1000;
 /* An answer is typed in decimal, tens first. */
@@ -23,15 +21,17 @@ inline constexpr std::int32_t kAnswerBase = 10;
 inline constexpr std::int32_t kQuestionLimits[] = {5, 4, 3};
 static_assert(std::size(kQuestionLimits) == std::size(kAllLevelItems));
 
+/* The screen the game is on, and so what its events do. A 32-bit integer like
+   the other game variables. */
 enum GamePhase : std::int32_t { kTitlePhase = 0, kPlayingPhase = 1, kResultPhase = 2 };
 
 /* The window-level variables of Form1; all start at 0. */
 struct GameVariables {
-    std::int32_t Phase = 0;
+    GamePhase Phase = kTitlePhase;
     std::int32_t FactorA = 0;
     std::int32_t FactorB = 0;
     std::int32_t Product = 0;
-    std::int32_t FirstKey = 0;  // key code of the first digit, 0 = none typed yet
+    std::int32_t FirstKey = 0;  // game key code of the first digit, 0 = none typed yet
     std::int32_t SecondKey = 0;
     std::int32_t Answer = 0;
     std::int32_t CorrectCount = 0;

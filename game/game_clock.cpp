@@ -1,4 +1,4 @@
-// The clock tick, the end of a game with its rating, and the levels.
+// The clock tick, and the end of a game with its rating.
 
 #include <string>
 
@@ -66,16 +66,6 @@ void Game::P_EndGame()
     ShowScreen(kResultPhase);
     form_.SetCaption(Label::Label5, "正解数＝" + NumberText(vars_.CorrectCount));
     form_.SetCaption(Label::Label6, RatingFor(vars_.CorrectCount));
-}
-
-void Game::LevelClick(LevelItem item)
-{
-    const auto level = static_cast<std::size_t>(item);
-    if (level >= std::size(kQuestionLimits))
-        return; // no item of the menu: nothing was clicked
-    for (LevelItem each : kAllLevelItems)
-        form_.SetChecked(each, each == item);
-    vars_.QuestionLimit = kQuestionLimits[level];
 }
 
 } // namespace kakeru
