@@ -80,8 +80,10 @@ WINDOWS_BUILD_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   dpkg-dev xz-utils)
 
-# Fetches and unpacks one source package into DIR (apt checks it against
-# the signed archive indexes; dpkg-source applies Debian's patches).
+# Fetches and unpacks one source package into DIR. apt checks every file
+# it fetches against the archive's signed indexes, so dpkg-source need not
+# look for the uploader's signature again (--no-check); it applies Debian's
+# patches.
 unpack_source() {
   local package=$1 version=$2 dir=$3
   (cd "$dir" && apt-get source --download-only "$package=$version" >/dev/null)
