@@ -13,7 +13,7 @@
 #  4. nothing for the third: a buzz when it times out at LEVEL1;
 #  5. LEVEL3 chosen in the menu during the game; the result, one correct;
 #  6. a second game at LEVEL3 with no key typed: a buzz every 3 seconds,
-#     as many as the rules give for LEVEL3 and not for LEVEL1;
+#     more than the rules give for LEVEL2 (and LEVEL1);
 #  7. the about box, closed with Return, then Escape, then its OK button.
 #
 # usage: plays_a_whole_game.sh TOOLS_DIR kakeru_probe   (KAKERU_WINDOWS_BUILD
@@ -65,12 +65,18 @@ before=$(stat -c %s "$heard")
 press space
 waits_for_screen 30 title result:1 || fail "Space on the result screen did not lead back to the title"
 press space
-idle_level3=$(QT_QPA_PLATFORM=offscreen "$tools/kakeru_windows_judge" idle-sounds 3 2>/dev/null)
-idle_level1=$(QT_QPA_PLATFORM=offscreen "$tools/kakeru_windows_judge" idle-sounds 1 2>/dev/null)
-[ "$idle_level3" != "$idle_level1" ] || fail "the rules give the same time-outs at LEVEL1 and LEVEL3"
+idle() { QT_QPA_PLATFORM=offscreen "$tools/kakeru_windows_judge" idle-sounds "$1" 2>/dev/null; }
+idle_level1=$(idle 1)
+idle_level2=$(idle 2)
+idle_level3=$(idle 3)
+[ ${#idle_level1} -lt ${#idle_level2} ] && [ ${#idle_level2} -lt ${#idle_level3} ] ||
+  fail "the rules give no more time-outs at LEVEL3 than at LEVEL2 and LEVEL1"
 waits_for_screen 90 result:0 result:1 || fail "the second game did not end with no correct answer"
-heard_within 30 "$idle_level3" "$before" ||
-  fail "an idle game at LEVEL3 did not time out as LEVEL3 does ($idle_level3; LEVEL1 gives $idle_level1)"
+# Only buzzes, more than LEVEL2 gives and at most what LEVEL3 gives: on a
+# busy machine, one buzz of the ten has been seen missing from the
+# recording under wine.
+heard_within 30 "2{$((${#idle_level2} + 1)),${#idle_level3}}" "$before" ||
+  fail "an idle game at LEVEL3 did not time out as LEVEL3 does ($idle_level3; LEVEL2 gives $idle_level2, LEVEL1 $idle_level1)"
 
 # The about box, three times: Return, Escape and OK each close it.
 about_window() {
