@@ -33,8 +33,10 @@ windows_phase_start() {
     return 0
   fi
   ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" nsis zip unzip imagemagick
-  # A third of the cores, at least two: the Linux builds come first.
-  local jobs=$(( $(nproc) / 3 ))
+  # Half the cores, at least two, niced: the Linux builds and tests come
+  # first, and a cold Qt build (about an hour of one core) then still ends
+  # within the command's time on 15 cores.
+  local jobs=$(( $(nproc) / 2 ))
   [ $jobs -ge 2 ] || jobs=2
   windows_phase_started=$SECONDS
   (
