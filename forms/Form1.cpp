@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "Form2.h"
+#include "announcer.h"
 #include "caption_label.h"
 #include "fonts.h"
 #include "key_mapping.h"
@@ -98,6 +99,7 @@ Form1::Form1(QWidget* parent)
     client->setAutoFillBackground(true);
     setCentralWidget(client);
     BuildLabels(client);
+    announcer_ = new Announcer(client);
     BuildMenus();
 
     timer1_ = new QTimer(this);

@@ -1,5 +1,6 @@
 #pragma once
-// The element operations of Form1: the only way the game changes the screen.
+// The element operations of Form1: the only way the game changes the screen,
+// and what a screen reader is given to say about it.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
     /* 0 stops Timer1; any other value starts it, first tick one interval later. */
     virtual void SetTimer1Interval(std::int32_t milliseconds) = 0;
     virtual void SetChecked(LevelItem item, bool checked) = 0;
+    /* Words for a screen reader to say, UTF-8: those given during one event
+       are said together, in order, cutting off any still being said. Nothing
+       is shown, and the game never waits for them. */
+    virtual void Announce(std::string_view words) = 0;
 };
 
 } // namespace kakeru

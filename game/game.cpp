@@ -12,6 +12,10 @@ namespace kakeru {
 namespace {
 
 constexpr std::int32_t kLargestFactor = 9;
+/* Said on the title screen: the key that starts a game. */
+constexpr const char* kTitleWords = "スペースキーで スタート";
+/* The question " 8 * 2" is said "8 かける 2": speech reads "*" as a star. */
+constexpr const char* kTimesWord = " かける ";
 
 } // namespace
 
@@ -63,6 +67,7 @@ void Game::P_InitGame()
     vars_.Phase = kTitlePhase;
     vars_.CorrectCount = 0;
     ShowScreen(kTitlePhase);
+    form_.Announce(kTitleWords);
 }
 
 void Game::StartGame()
@@ -70,6 +75,7 @@ void Game::StartGame()
     form_.SetTimer1Interval(kTickMilliseconds);
     vars_.Phase = kPlayingPhase;
     ShowScreen(kPlayingPhase);
+    SayQuestion();
 }
 
 /* Shows the labels of one screen and hides the others, Label1 to Label6 in turn. */
@@ -102,6 +108,13 @@ void Game::P_NextQues()
     vars_.FactorB = drawFactor();
     vars_.Product = vars_.FactorA * vars_.FactorB;
     form_.SetCaption(Label::Label1, NumberText(vars_.FactorA) + " *" + NumberText(vars_.FactorB));
+    if (vars_.Phase == kPlayingPhase) // a question drawn for a later game is said when that game starts
+        SayQuestion();
+}
+
+void Game::SayQuestion()
+{
+    form_.Announce(std::to_string(vars_.FactorA) + kTimesWord + std::to_string(vars_.FactorB));
 }
 
 /* An answer is two digit keys, tens first. The label shows the last complete

@@ -1,7 +1,10 @@
 #pragma once
 // The quiz itself: game variables, start-up, keys, questions and answers,
 // the clock, the end of a game and the levels. It sees the screen only
-// through Form1Elements and sound only through SoundPort.
+// through Form1Elements and sound only through SoundPort. What it shows is
+// also said, in words, for a player who cannot see it (Announce): the title's
+// key, each question as it appears, the time left at a few moments, and the
+// result. Right and wrong are heard already, as the two sounds.
 
 #include <cstdint>
 #include <iterator>
@@ -20,6 +23,9 @@ inline constexpr std::int32_t kAnswerBase = 10;
 /* Ticks a question may wait, by level: LEVEL1, LEVEL2, LEVEL3. */
 inline constexpr std::int32_t kQuestionLimits[] = {5, 4, 3};
 static_assert(std::size(kQuestionLimits) == std::size(kAllLevelItems));
+/* The time left is said at these seconds only: every second would talk over
+   every question. */
+inline constexpr std::int32_t kSecondsLeftSaid[] = {10, 5};
 
 /* The screen the game is on, and so what its events do. A 32-bit integer like
    the other game variables. */
@@ -60,6 +66,7 @@ private:
     void EnterDigit(std::int32_t keyCode);
     void TimeOutQuestion();
     void ShowScreen(GamePhase phase);
+    void SayQuestion();
 
     Form1Elements& form_;
     SoundPort& sound_;

@@ -35,6 +35,13 @@ TEST_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64)
 TEST_PACKAGES+=(qt6-wayland)
 # The about box as a screen reader meets it: the accessibility bus and a D-Bus client.
 TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
+# A game by ear: the screen reader orca, speech-dispatcher with espeak-ng, pgrep
+# (orca looks for other orcas with it) and the locale sources for ja_JP.UTF-8.
+TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng procps locales)
+# The icons at scale 2: xprop reads the window icon, ImageMagick measures the picture.
+TEST_PACKAGES+=(x11-utils imagemagick)
+# The stacks of a KAKERU that does not end when asked, shown before it is killed.
+TEST_PACKAGES+=(gdb)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the window and the sound library: they keep what the player
-// would see and hear, and a log of every operation in the order it came.
+// would see and hear, a log of every operation on the screen in the order it
+// came, and the words a screen reader was given to say.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
         checks[IndexOf(item)] = checked;
         log.push_back(std::string(checked ? "check " : "uncheck ") + NameOf(item));
     }
+    void Announce(std::string_view words) override { spoken.emplace_back(words); }
 
     const std::string& Caption(Label label) const { return captions[IndexOf(label)]; }
     bool Visible(Label label) const { return visibles[IndexOf(label)]; }
@@ -69,6 +71,7 @@ public:
     std::array<bool, std::size(kAllLevelItems)> checks{};
     std::int32_t timerInterval = 0;
     std::vector<std::string> log;
+    std::vector<std::string> spoken;
 };
 
 class FakeSound : public SoundPort {
