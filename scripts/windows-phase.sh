@@ -11,10 +11,10 @@
 #
 # The first build of Qt for Windows costs minutes of every core (9 on 15
 # busy cores, 77 on two that two busy loops share; it is cached per
-# machine afterwards). On
-# fewer than four cores with a cold cache it is not started, so that the
-# command stays within CI's time, and the Windows program's tests do not
-# run: the summary says so loudly, and they are not reported as passed.
+# machine afterwards). On fewer than four cores with a cold cache it is not
+# started, so that the command stays within CI's time, and the Windows
+# program's tests do not run: the summary says so loudly, and they are not
+# reported as passed.
 
 windows_phase_log=$KAKERU_ROOT/build-windows/test-run.log
 windows_phase_marker=$KAKERU_ROOT/build-windows/.linux-tools-built
