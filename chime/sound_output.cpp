@@ -10,7 +10,9 @@
 // SDL keeps an open device fed, with silence when nothing is queued and
 // even when it is paused, so the server's stream runs and the sound card
 // never sleeps. Only closing the device ends the stream; the player closes
-// it after a short quiet time and opens it again for the next sound.
+// it after a short quiet time, and stops SDL's audio with it (a started
+// driver keeps threads of its own: ALSA's looks for new cards every
+// second), and starts both again for the next sound.
 
 #include "sound_output.h"
 
@@ -110,11 +112,12 @@ struct DriverChoice {
 
 /* The player's SDL audio and its device. Only the player thread touches
    them, but for the last step of unloading, once that thread has ended.
-   Starting and stopping SDL's audio loads and unloads libraries, and
-   unloading this library holds the dynamic loader's lock while it waits for
-   the player: so the player never stops SDL's audio on its way out, the
-   unloading thread does (the lock is its own), and it waits for the player
-   only for a bounded time. */
+   Starting and stopping SDL's audio, and closing a device, load and unload
+   libraries (the drivers' client libraries, ALSA's plugins), and unloading
+   this library holds the dynamic loader's lock while it waits for the
+   player: so on its way out the player touches no SDL at all, the
+   unloading thread closes and stops what is still open (the lock is its
+   own), and it waits for the player only for a bounded time. */
 class AudioDevice {
 public:
     AudioDevice() = default;
@@ -122,14 +125,13 @@ public:
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     /* Cuts off what plays and starts the samples; false if there is no
-       device. Without one, SDL's audio is started afresh first: a sound
-       server started, or started again, is heard from then on. */
+       device. Without one, SDL's audio is started first. */
     bool Play(const std::vector<Uint8>& samples)
     {
         if (Lost())
-            LoseDevice();
+            Stop();
         if (device_ == 0)
-            Open();
+            Start();
         if (device_ == 0)
             return false;
         // Locked, so that the device is never fed silence between the old
@@ -155,14 +157,6 @@ public:
                (Clock::now() > queuedAt_ + kLongestStall && SDL_GetQueuedAudioSize(device_) == queuedBytes_);
     }
 
-    /* The device lost its server, so SDL's audio is to be started afresh
-       before the next sound. */
-    void LoseDevice()
-    {
-        Close();
-        StopAudio();
-    }
-
     /* Whether samples still wait to be played: a device starved by a busy
        machine plays late, and is not closed before it has played them. */
     bool StillPlaying() const
@@ -170,19 +164,20 @@ public:
         return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0;
     }
 
-    void Close()
-    {
-        if (device_ != 0)
-            SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
-
-    /* When the library is unloaded or the program ends, on the unloading
-       thread, after the player has closed the device and ended. */
-    void Shutdown()
+    /* Closes the device and stops SDL's audio, after a quiet time or when
+       the device lost its server: started afresh for the next sound, a
+       sound server started, or started again, is heard from then on. */
+    void Stop()
     {
         Close();
         StopAudio();
+    }
+
+    /* When the library is unloaded or the program ends, on the unloading
+       thread, after the player has ended. */
+    void Shutdown()
+    {
+        Stop();
         // SDL keeps hints and per-thread state until it is quit as a whole;
         // quit it too unless someone else in the program still uses it.
         if (sdlTouched_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
@@ -191,19 +186,6 @@ public:
     }
 
 private:
-    void Open()
-    {
-        if (!audioStarted_) {
-            Start();
-            return;
-        }
-        device_ = OpenDevice();
-        // A driver that lost its server cannot open again until SDL's
-        // audio is started afresh.
-        if (device_ == 0)
-            StopAudio();
-    }
-
     /* Starts SDL's audio with the first driver that opens a device. A
        driver the user names in SDL_AUDIODRIVER is the only one tried. On a
        PipeWire desktop, SDL's own PipeWire driver comes first (SDL's list
@@ -212,6 +194,7 @@ private:
        server; then SDL's list as it stands. */
     void Start()
     {
+        Stop();
         sdlTouched_ = true;
         // A library must not take over the program's SIGINT and SIGTERM.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -252,6 +235,13 @@ private:
             if (choice.noisy)
                 noisyFailedAt_ = Clock::now();
         }
+    }
+
+    void Close()
+    {
+        if (device_ != 0)
+            SDL_CloseAudioDevice(device_);
+        device_ = 0;
     }
 
     SDL_AudioDeviceID OpenDevice()
@@ -392,9 +382,6 @@ private:
             closeAt = waveFile ? Start(sounds.SamplesOf(*waveFile), closeAt) : CloseWhenPlayed();
             lock.lock();
         }
-        lock.unlock();
-        device_.Close();
-        lock.lock();
         left_ = true;
         ended_.notify_one();
     }
@@ -406,7 +393,7 @@ private:
         if (samples.empty())
             return closeAt;
         if (!device_.Play(samples)) {
-            device_.Close();
+            device_.Stop();
             return std::nullopt;
         }
         return Clock::now() + PlayingTime(samples.size()) + kQuietTime;
@@ -414,13 +401,9 @@ private:
 
     std::optional<Clock::time_point> CloseWhenPlayed()
     {
-        if (device_.Lost()) {
-            device_.LoseDevice();
-            return std::nullopt;
-        }
-        if (device_.StillPlaying())
+        if (!device_.Lost() && device_.StillPlaying())
             return Clock::now() + kQuietTime;
-        device_.Close();
+        device_.Stop();
         return std::nullopt;
     }
 
@@ -430,7 +413,7 @@ private:
     std::condition_variable ended_;
     std::optional<std::span<const std::uint8_t>> next_;
     bool leaving_ = false;
-    bool left_ = false; // the player has closed its device and ends
+    bool left_ = false; // the player has left SDL to the unloading thread
     bool threadFailed_ = false;
     std::thread thread_;
 };

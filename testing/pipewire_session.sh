@@ -139,8 +139,13 @@ pulseaudio_server_start() {
   sink_start
 }
 
+# PulseAudio's own resampler (speex) smears a sound's every onset over a few
+# milliseconds, where PipeWire's does not, so its sink runs at the sounds'
+# rate, and what it records is what the stream gave it, on time or not.
 sink_start() {
-  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name) ||
+  local rate=
+  [ "$sound_server" = pulseaudio ] && rate="rate=$monitor_rate"
+  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name $rate) ||
     pipewire_fail "no null sink"
   until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
   pactl set-default-sink $sink_name
