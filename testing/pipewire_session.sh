@@ -139,13 +139,15 @@ pulseaudio_server_start() {
   sink_start
 }
 
-# PulseAudio's own resampler (speex) smears a sound's every onset over a few
-# milliseconds, where PipeWire's does not, so its sink runs at the sounds'
-# rate, and what it records is what the stream gave it, on time or not.
+# A PulseAudio sink rewinds what it has mixed but not yet played when a
+# stream starts, to mix the new one in sooner; a card then plays the mix
+# as rewritten, but the monitor has already passed on the first one, so
+# the recording would show a jump at every stream's start. The sink
+# records what a card would play.
 sink_start() {
-  local rate=
-  [ "$sound_server" = pulseaudio ] && rate="rate=$monitor_rate"
-  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name $rate) ||
+  local options=
+  [ "$sound_server" = pulseaudio ] && options=norewinds=1
+  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name $options) ||
     pipewire_fail "no null sink"
   until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
   pactl set-default-sink $sink_name
