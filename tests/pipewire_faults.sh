@@ -123,7 +123,8 @@ case $fault in
   pulse_stopped_at_start | pipewire_stopped_at_start)
     answer_right 5
     servers_continue
-    heard_after '1{2,4}' 4 ;;
+    # The sound asked for last while it hung may come out as it goes on.
+    heard_after '1{2,5}' 4 ;;
   pipewire_stopped_mid_game)
     heard_after '1{2,3}' 3
     servers_stop pipewire
