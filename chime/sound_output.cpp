@@ -73,15 +73,20 @@ Clock::duration PlayingTime(std::size_t bytes)
 
 /* The device buffer each driver gets, in frames. A new sound cuts the old
    one off within about this time, and a sound starts about this late; but
-   the server must never run dry while the program waits to be scheduled. */
+   the server must never run dry while the program waits to be scheduled.
+   SDL's PipeWire driver asks for this as its node's latency and is fed
+   from the server's own thread, so 256 frames (23 ms) never ran dry here,
+   even with KAKERU held 10 ms every 0.3 s. The PulseAudio protocol's
+   stream, which SDL's PulseAudio and ALSA (through its pulse plugin)
+   drivers use, holds only this much and is refilled by SDL's thread when
+   the server asks: 256 frames left pipewire-pulse a quantum of 64 frames
+   and dropped out under that hold, 512 (46 ms) does not. */
 Uint16 DeviceBufferFrames(const char* driver)
 {
     const std::string name = driver ? driver : "";
-    if (name == "pipewire")
-        return 256; // 23 ms: the node's latency, the server keeps it filled
-    if (name == "pulseaudio")
-        return 512; // 46 ms: the stream's whole buffer, written on request
-    return 512;
+    if (name == "pulseaudio" || name == "alsa")
+        return 512;
+    return 256;
 }
 
 std::string Environment(const char* name)
