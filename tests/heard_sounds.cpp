@@ -38,14 +38,14 @@ constexpr std::size_t kFewestSamplesApart = kSampleRate / 10;
 /* A dropout shows as a stretch of the recording unlike the sound there. */
 constexpr std::size_t kBlockSamples = kSampleRate * 4 / 1000;
 constexpr double kBlockMatch = 0.5;
-/* How far a block may have moved from where the block before it was. */
+/* How far back from where the block before it was found a block may be. */
 constexpr std::ptrdiff_t kLargestShift = kSampleRate / 200; // 5 ms
 /* Within a sound the server's resampling moves nothing by more than this:
-   a block found farther from where the one before it was means that
-   samples were dropped or silence slipped in, a gap as long as the move. A
-   tone also matches itself a period away, which is how a hole shorter than
-   the search reach could otherwise pass for a small move. */
-constexpr std::ptrdiff_t kLargestJitter = kSampleRate / 1000; // 1 ms
+   a block that is not within it of where the one before it was is missing,
+   and the rest of the sound is looked for again after it. A tone also
+   matches itself a period away, which is how a hole could otherwise pass
+   for a small move of the rest. */
+constexpr std::ptrdiff_t kLargestJitter = 2; // samples
 /* How far the rest of a sound may have moved after a gap: the server plays
    late what came late, the recorder drops what it could not take. */
 constexpr std::size_t kLongestResync = kSampleRate * 120 / 1000;
@@ -226,15 +226,18 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
-        const auto matchAt = [&](std::ptrdiff_t lag) {
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
+        const auto matchOfBlockAt = [&](std::size_t which, std::ptrdiff_t lag) {
+            if (which + kBlockSamples > length)
+                return 1.0; // past the end: nothing to contradict
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + which) + lag;
             // Never back into what an earlier block was found in: a tone
             // is found again a period away, and silence must stay a gap.
             if (at < 0 || at < heardUpTo - kLargestShift ||
                 static_cast<std::size_t>(at) + kBlockSamples > std::min(end, recording.size()))
                 return 0.0;
-            return Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
+            return Match(&recording[static_cast<std::size_t>(at)], &sound[which], kBlockSamples);
         };
+        const auto matchAt = [&](std::ptrdiff_t lag) { return matchOfBlockAt(block, lag); };
         const auto bestWithin = [&](std::ptrdiff_t reach) {
             double best = 0;
             std::ptrdiff_t bestShift = shift;
@@ -247,13 +250,14 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
             }
             return std::pair{best, bestShift};
         };
-        // After a gap, the nearest place where the block is clearly there:
-        // a tone matches itself a period away too, and the best of those
-        // would make the gap look longer than it is.
+        // After a gap, the nearest place where the block is clearly there,
+        // and the next one too: a tone matches itself a period away, and a
+        // block half in the gap may match nowhere but there.
         const auto nearestWithin = [&](std::ptrdiff_t reach) {
             for (std::ptrdiff_t distance = 0; distance <= reach; ++distance)
                 for (const std::ptrdiff_t lag : {shift + distance, shift - distance})
-                    if (const double match = matchAt(lag); match >= kResyncMatch)
+                    if (const double match = matchAt(lag);
+                        match >= kResyncMatch && matchOfBlockAt(block + kBlockSamples, lag) >= kResyncMatch)
                         return std::pair{match, lag};
             return std::pair{0.0, shift};
         };
@@ -267,18 +271,16 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
             heard();
             continue;
         }
-        auto [best, bestShift] = bestWithin(kLargestShift);
-        // A move must be clear: a tone in part of a block matches a period away.
-        if (std::abs(bestShift - shift) > kLargestJitter && best < kResyncMatch)
-            best = 0;
+        // Outside a gap the place may only drift; a block not found there
+        // starts a gap, and the place is looked for again after it, the
+        // nearest first.
+        auto [best, bestShift] = bestWithin(kLargestJitter);
         if (best < kBlockMatch && inAGap)
             std::tie(best, bestShift) = nearestWithin(static_cast<std::ptrdiff_t>(kLongestResync));
         if (best >= kBlockMatch) {
-            const auto moved = static_cast<std::size_t>(std::abs(bestShift - shift));
             if (inAGap)
-                gaps.back().samples = std::max(gaps.back().samples, moved);
-            else if (moved > static_cast<std::size_t>(kLargestJitter))
-                gaps.push_back({block, moved, false});
+                gaps.back().samples =
+                    std::max(gaps.back().samples, static_cast<std::size_t>(std::abs(bestShift - shift)));
             shift = bestShift;
             heard();
             continue;

@@ -74,9 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.what = "a 9 ms hole, 2 ms later", .at = Ms(202), .hole = Ms(9), .verdict = kOnlyDropouts},
         Case{.what = "a 9 ms hole, 3 ms later", .at = Ms(203), .hole = Ms(9), .verdict = kOnlyDropouts},
         Case{.what = "a 9 ms hole in the second note", .at = Ms(400), .hole = Ms(9), .verdict = kOnlyDropouts},
-        Case{.what = "9 ms dropped, the rest early", .at = Ms(300), .dropped = Ms(9), .verdict = kOnlyDropouts},
+        // 9 ms there are 12 whole periods of the tone, which leave no seam
+        // to hear or to find; 9.5 ms are not.
+        Case{.what = "9.5 ms dropped, the rest early", .at = Ms(300), .dropped = Ms(9.5), .verdict = kOnlyDropouts},
         Case{.what = "9 ms of silence slipped in, the rest late", .at = Ms(300), .slipped = Ms(9),
              .verdict = kOnlyDropouts},
+        Case{.what = "a 23 ms hole in the start, where the sound is found", .at = Ms(40), .hole = Ms(23),
+             .verdict = kOnlyDropouts},
+        Case{.what = "a 46 ms hole in the start", .at = Ms(60), .hole = Ms(46), .verdict = kOnlyDropouts},
         Case{.what = "a 100 ms hole: the device stopped under it", .at = Ms(250), .hole = Ms(100),
              .verdict = kWrong},
         Case{.what = "whole, but not the sounds expected", .expected = "21", .verdict = kWrong}),
