@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     wanted.channels = 1;
     // libchime's buffer for the driver
     const std::string driver = SDL_GetCurrentAudioDriver();
-    wanted.samples = driver == "pulseaudio" || driver == "alsa" ? 512 : 256;
+    wanted.samples = driver == "pulseaudio" || driver == "alsa" ? 384 : 256;
     const auto open = [&] { return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0); };
     SDL_AudioDeviceID device = reopen ? 0 : open();
     char line[64];

@@ -79,13 +79,14 @@ Clock::duration PlayingTime(std::size_t bytes)
    even with KAKERU held 10 ms every 0.3 s. The PulseAudio protocol's
    stream, which SDL's PulseAudio and ALSA (through its pulse plugin)
    drivers use, holds only this much and is refilled by SDL's thread when
-   the server asks: 256 frames left pipewire-pulse a quantum of 64 frames
-   and dropped out under that hold, 512 (46 ms) does not. */
+   the server asks: with 256 frames pipewire-pulse gave the stream a
+   quantum of 64 frames and it dropped out under load; 384 (35 ms) held
+   up under that hold, and keeps key to sound under 50 ms there. */
 Uint16 DeviceBufferFrames(const char* driver)
 {
     const std::string name = driver ? driver : "";
     if (name == "pulseaudio" || name == "alsa")
-        return 512;
+        return 384;
     return 256;
 }
 
