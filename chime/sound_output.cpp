@@ -225,6 +225,8 @@ private:
                 else
                     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             }
+            if (choice.noisy)
+                noisyFailedAt_ = Clock::now(); // until a device opens
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
                 continue;
             audioStarted_ = true;
@@ -235,11 +237,11 @@ private:
                 continue;
             }
             device_ = OpenDevice();
-            if (device_ != 0)
+            if (device_ != 0) {
+                noisyFailedAt_.reset();
                 return;
+            }
             StopAudio();
-            if (choice.noisy)
-                noisyFailedAt_ = Clock::now();
         }
     }
 
