@@ -1,6 +1,10 @@
 #pragma once
-// The few command-line options of the benchmark programs: "--name value".
+// The few command-line options of the benchmark programs ("--name value"),
+// and the main() that each of them shares.
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -58,5 +62,19 @@ struct ProgramAndFloor {
     std::string floor;
     std::string title;
 };
+
+/* A benchmark's main(): runs measure(options) and returns what it returns;
+   an error on the way ends the program with status 1 and a line on stderr
+   that starts with `name`. */
+template <typename Measure>
+int RunBenchmark(const char* name, int argc, char* argv[], Measure measure)
+{
+    try {
+        return measure(Options(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        return EXIT_FAILURE;
+    }
+}
 
 } // namespace kakeru::bench

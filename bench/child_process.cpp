@@ -11,8 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kakeru::bench {
 
 namespace {
@@ -27,9 +25,12 @@ struct ExecReport {
     int error;
 };
 
-[[noreturn]] void RunChild(int reportFd, const std::vector<std::string>& argv,
+[[noreturn]] void RunChild(int reportFd, int streamFd, int streamNumber,
+                           const std::vector<std::string>& argv,
                            const std::vector<std::string>& extraEnvironment)
 {
+    if (streamFd >= 0 && dup2(streamFd, streamNumber) < 0)
+        _exit(127);
     std::vector<char*> arguments;
     for (const std::string& argument : argv)
         arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -41,7 +42,7 @@ struct ExecReport {
     clock_gettime(CLOCK_MONOTONIC, &report.execAt);
     if (write(reportFd, &report, sizeof report) != sizeof report)
         _exit(127);
-    execve(arguments[0], arguments.data(), environ);
+    execvp(arguments[0], arguments.data());
     report.error = errno;
     [[maybe_unused]] ssize_t ignored = write(reportFd, &report, sizeof report);
     _exit(127);
@@ -60,19 +61,27 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extraEnvironment)
+                           const std::vector<std::string>& extraEnvironment, ChildPipe pipe)
 {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    int streamFds[2] = {-1, -1}; // read end, write end
+    if (pipe2(pipeFds, O_CLOEXEC) != 0 ||
+        (pipe != ChildPipe::Neither && pipe2(streamFds, O_CLOEXEC) != 0))
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    // The child's end, and which of its streams it becomes.
+    const bool toInput = pipe == ChildPipe::ToInput;
+    const int childEnd = pipe == ChildPipe::Neither ? -1 : streamFds[toInput ? 0 : 1];
+    pipeEnd_ = pipe == ChildPipe::Neither ? -1 : streamFds[toInput ? 1 : 0];
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid_ == 0) {
         close(pipeFds[0]);
-        RunChild(pipeFds[1], argv, extraEnvironment);
+        RunChild(pipeFds[1], childEnd, toInput ? STDIN_FILENO : STDOUT_FILENO, argv, extraEnvironment);
     }
     close(pipeFds[1]);
+    if (childEnd >= 0)
+        close(childEnd);
 
     ExecReport report{};
     const bool reported = read(pipeFds[0], &report, sizeof report) == sizeof report;
@@ -82,13 +91,25 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     if (!reported || failed) {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
+        ClosePipe();
         throw std::runtime_error("cannot run " + argv.at(0) + ": " +
                                  std::strerror(failed ? failure.error : EIO));
     }
     execAt_ = ToClock(report.execAt);
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess()
+{
+    Stop();
+    ClosePipe();
+}
+
+void ChildProcess::ClosePipe()
+{
+    if (pipeEnd_ >= 0)
+        close(pipeEnd_);
+    pipeEnd_ = -1;
+}
 
 void ChildProcess::Stop()
 {

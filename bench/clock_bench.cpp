@@ -1,11 +1,13 @@
 // The game clock under load: over one whole game in KAKERU's own Form1,
 // when each of the 30 ticks of Timer1 comes, against its ideal time of
-// Space + k seconds, while another process keeps every core busy.
+// Space + k seconds, while another process keeps every core busy
+// (--load-cores N: N of them; 0 leaves the machine as it is).
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,48 +62,48 @@ private:
 } // namespace
 
 int main(int argc, char* argv[])
-try {
+{
     QApplication application(argc, argv);
-    const Options options(argc, argv);
-    const std::string load = options.Text("--load");
-    const unsigned cores = std::thread::hardware_concurrency();
+    return RunBenchmark("clock bench", argc, argv, [&](const Options& options) {
+        const std::string load = options.Text("--load");
+        const int cores = options.Number("--load-cores", static_cast<int>(std::thread::hardware_concurrency()));
 
-    Form1Session session(options.Text("--library-folder"));
-    ClockWatch watch(session.form());
-    ChildProcess busy({load, std::to_string(cores)});
-    session.RunUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kLoadSettles));
+        Form1Session session(options.Text("--library-folder"));
+        ClockWatch watch(session.form());
+        std::optional<ChildProcess> busy;
+        if (cores > 0)
+            busy.emplace(std::vector<std::string>{load, std::to_string(cores)});
+        session.RunUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kLoadSettles));
 
-    session.PostKey(kSpaceKey);
-    if (!session.RunUntil([&] { return session.variables().Phase == kResultPhase; }, kGameLimit))
-        throw std::runtime_error("the game did not end");
-    busy.Stop();
-    if (watch.ticks.size() != kGameTicks || !watch.spaceAt)
-        throw std::runtime_error("expected " + std::to_string(kGameTicks) + " ticks, saw " +
-                                 std::to_string(watch.ticks.size()));
+        session.PostKey(kSpaceKey);
+        if (!session.RunUntil([&] { return session.variables().Phase == kResultPhase; }, kGameLimit))
+            throw std::runtime_error("the game did not end");
+        busy.reset();
+        if (watch.ticks.size() != kGameTicks || !watch.spaceAt)
+            throw std::runtime_error("expected " + std::to_string(kGameTicks) + " ticks, saw " +
+                                     std::to_string(watch.ticks.size()));
 
-    const std::string loaded = ".loaded" + std::to_string(cores);
-    Figure offsets{"clock.tick_offset" + loaded, "ms", {}};
-    Figure worst{"clock.worst_tick_offset" + loaded, "ms", {}};
-    for (std::size_t k = 0; k < watch.ticks.size(); ++k) {
-        const Clock::time_point ideal = *watch.spaceAt + static_cast<int>(k + 1) * kTick;
-        offsets.samples.push_back(MillisecondsBetween(ideal, watch.ticks[k]));
-    }
-    std::fprintf(stderr, "  tick offsets (ms):");
-    for (double offset : offsets.samples)
-        std::fprintf(stderr, " %+.2f", offset);
-    std::fprintf(stderr, "\n");
-    double worstOffset = 0;
-    for (double offset : offsets.samples)
-        worstOffset = std::max(worstOffset, std::fabs(offset));
-    worst.samples.push_back(worstOffset);
-    Figure last{"clock.tick30_offset" + loaded, "ms", {offsets.samples.back()}};
-    Figure drift{"clock.drift_tick1-30" + loaded, "ms", {offsets.samples.back() - offsets.samples.front()}};
-    Print(offsets, "every tick within ±5 ms");
-    Print(worst, "≤ 5 ms");
-    Print(last, "within ±5 ms");
-    Print(drift, "none");
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "clock bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        const std::string loaded = ".loaded" + std::to_string(cores);
+        Figure offsets{"clock.tick_offset" + loaded, "ms", {}};
+        Figure worst{"clock.worst_tick_offset" + loaded, "ms", {}};
+        for (std::size_t k = 0; k < watch.ticks.size(); ++k) {
+            const Clock::time_point ideal = *watch.spaceAt + static_cast<int>(k + 1) * kTick;
+            offsets.samples.push_back(MillisecondsBetween(ideal, watch.ticks[k]));
+        }
+        std::fprintf(stderr, "  tick offsets (ms):");
+        for (double offset : offsets.samples)
+            std::fprintf(stderr, " %+.2f", offset);
+        std::fprintf(stderr, "\n");
+        double worstOffset = 0;
+        for (double offset : offsets.samples)
+            worstOffset = std::max(worstOffset, std::fabs(offset));
+        worst.samples.push_back(worstOffset);
+        Figure last{"clock.tick30_offset" + loaded, "ms", {offsets.samples.back()}};
+        Figure drift{"clock.drift_tick1-30" + loaded, "ms", {offsets.samples.back() - offsets.samples.front()}};
+        Print(offsets, "every tick within ±5 ms");
+        Print(worst, "≤ 5 ms");
+        Print(last, "within ±5 ms");
+        Print(drift, "none");
+        return EXIT_SUCCESS;
+    });
 }

@@ -21,10 +21,7 @@ constexpr int kHeartbeatMs = 20;
 
 unsigned X11KeyCodeOf(std::uint16_t gameKeyCode)
 {
-    if (gameKeyCode == kSpaceKey)
-        return kXkbSpace;
-    const unsigned digit = gameKeyCode - kDigit0Key;
-    return digit == 0 ? kXkbDigit0 : kXkbDigit1 + digit - 1;
+    return PlatformKeyOf(&GameKey::xkbKeycode, gameKeyCode);
 }
 
 Form1Session::ProgramSetUp::ProgramSetUp()

@@ -144,27 +144,25 @@ private:
 } // namespace
 
 int main(int argc, char* argv[])
-try {
+{
     QApplication application(argc, argv);
-    const Options options(argc, argv);
-    const std::string via = options.Text("--via", "posted");
-    if (via != "posted" && via != "x11")
-        throw std::runtime_error("--via is posted or x11");
-    const int presses = options.Number("--presses", 1000);
+    return RunBenchmark("key bench", argc, argv, [&](const Options& options) {
+        const std::string via = options.Text("--via", "posted");
+        if (via != "posted" && via != "x11")
+            throw std::runtime_error("--via is posted or x11");
+        const int presses = options.Number("--presses", 1000);
 
-    Form1Session session(options.Text("--library-folder"));
-    std::unique_ptr<X11Watch> x11 = via == "x11" ? std::make_unique<X11Watch>() : nullptr;
-    KeyBench bench(session, x11.get());
-    bench.MeasureAnswers(presses);
+        Form1Session session(options.Text("--library-folder"));
+        std::unique_ptr<X11Watch> x11 = via == "x11" ? std::make_unique<X11Watch>() : nullptr;
+        KeyBench bench(session, x11.get());
+        bench.MeasureAnswers(presses);
 
-    Figure label2 = bench.Label2Figure();
-    label2.name = "key_to_screen." + via + ".Label2";
-    Figure label1 = bench.Label1Figure();
-    label1.name = "key_to_screen." + via + ".Label1";
-    Print(label2, "median < 2 ms, p99 < 16 ms", nullptr, 0.99);
-    Print(label1, "median < 2 ms, p99 < 16 ms", nullptr, 0.99);
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "key bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Figure label2 = bench.Label2Figure();
+        label2.name = "key_to_screen." + via + ".Label2";
+        Figure label1 = bench.Label1Figure();
+        label1.name = "key_to_screen." + via + ".Label1";
+        Print(label2, "median < 2 ms, p99 < 16 ms", nullptr, 0.99);
+        Print(label1, "median < 2 ms, p99 < 16 ms", nullptr, 0.99);
+        return EXIT_SUCCESS;
+    });
 }

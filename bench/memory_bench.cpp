@@ -15,7 +15,7 @@
 #include "child_process.h"
 #include "figure_report.h"
 #include "game_player.h"
-#include "process_memory.h"
+#include "process_usage.h"
 #include "x11_watch.h"
 
 using namespace kakeru::bench;
@@ -66,51 +66,49 @@ struct MemoryFigures {
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    const Options options(argc, argv);
-    const ProgramAndFloor programs(options);
-    const int runs = options.Number("--runs", 5);
-    const int games = options.Number("--games", 10);
+{
+    return RunBenchmark("memory bench", argc, argv, [&](const Options& options) {
+        const ProgramAndFloor programs(options);
+        const int runs = options.Number("--runs", 5);
+        const int games = options.Number("--games", 10);
 
-    X11Watch watch;
-    MemoryFigures floor("memory.floor.start");
-    MemoryFigures start("memory.kakeru.start");
-    for (int run = 0; run < runs; ++run) {
-        start.Add(SettledMemory(watch, programs.program, programs.title));
-        floor.Add(SettledMemory(watch, programs.floor, programs.title));
-    }
-    Print(floor.resident);
-    Print(floor.proportional);
-    Print(start.resident, "≤ 1.1 × floor", &floor.resident);
-    Print(start.proportional);
-
-    StartedProgram played = Start(watch, programs.program, programs.title);
-    GamePlayer player(watch, played.window);
-    MemoryFigures firstGame("memory.kakeru.game1");
-    MemoryFigures lastGame("memory.kakeru.game" + std::to_string(games));
-    Figure growth{"memory.kakeru.growth.game1-" + std::to_string(games), "KiB", {}};
-    for (int game = 1; game <= games; ++game) {
-        player.PlayOneGame();
-        const ProcessMemory memory = ReadProcessMemory(played.child->Pid());
-        std::fprintf(stderr, "  game %d: rss %.2f MiB, pss %.2f MiB\n", game, memory.residentMiB,
-                     memory.proportionalMiB);
-        if (game == 1)
-            firstGame.Add(memory);
-        if (game == games) {
-            lastGame.Add(memory);
-            growth.samples.push_back((memory.residentMiB - firstGame.resident.samples.front()) * kKiBPerMiB);
+        X11Watch watch;
+        MemoryFigures floor("memory.floor.start");
+        MemoryFigures start("memory.kakeru.start");
+        for (int run = 0; run < runs; ++run) {
+            start.Add(SettledMemory(watch, programs.program, programs.title));
+            floor.Add(SettledMemory(watch, programs.floor, programs.title));
         }
-        player.BackToTitle();
-    }
-    Print(firstGame.resident, "≤ 1.1 × floor", &floor.resident);
-    Print(firstGame.proportional);
-    if (games > 1) {
-        Print(lastGame.resident, {}, &floor.resident);
-        Print(lastGame.proportional);
-    }
-    Print(growth, "no growth");
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "memory bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Print(floor.resident);
+        Print(floor.proportional);
+        Print(start.resident, "≤ 1.1 × floor", &floor.resident);
+        Print(start.proportional);
+
+        StartedProgram played = Start(watch, programs.program, programs.title);
+        GamePlayer player(watch, played.window);
+        MemoryFigures firstGame("memory.kakeru.game1");
+        MemoryFigures lastGame("memory.kakeru.game" + std::to_string(games));
+        Figure growth{"memory.kakeru.growth.game1-" + std::to_string(games), "KiB", {}};
+        for (int game = 1; game <= games; ++game) {
+            player.PlayOneGame();
+            const ProcessMemory memory = ReadProcessMemory(played.child->Pid());
+            std::fprintf(stderr, "  game %d: rss %.2f MiB, pss %.2f MiB\n", game, memory.residentMiB,
+                         memory.proportionalMiB);
+            if (game == 1)
+                firstGame.Add(memory);
+            if (game == games) {
+                lastGame.Add(memory);
+                growth.samples.push_back((memory.residentMiB - firstGame.resident.samples.front()) * kKiBPerMiB);
+            }
+            player.BackToTitle();
+        }
+        Print(firstGame.resident, "≤ 1.1 × floor", &floor.resident);
+        Print(firstGame.proportional);
+        if (games > 1) {
+            Print(lastGame.resident, {}, &floor.resident);
+            Print(lastGame.proportional);
+        }
+        Print(growth, "no growth");
+        return EXIT_SUCCESS;
+    });
 }

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kakeru::bench {
@@ -20,41 +18,27 @@ constexpr std::size_t kFragmentSamples = 240; // 5 ms
 
 } // namespace
 
-SinkMonitor::SinkMonitor(const std::string& source) : lastLoud_(Clock::now())
+SinkMonitor::SinkMonitor(const std::string& source)
+    : parec_({"parec", "-d", source, "--format=s16le", "--rate=" + std::to_string(kRate), "--channels=1",
+              "--latency-msec=5", "--raw"},
+             {}, ChildPipe::FromOutput),
+      lastLoud_(Clock::now())
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        throw std::runtime_error("no pipe for parec");
-    parec_ = fork();
-    if (parec_ == 0) {
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        execlp("parec", "parec", "-d", source.c_str(), "--format=s16le", "--rate=48000", "--channels=1",
-               "--latency-msec=5", "--raw", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ends[1]);
-    samples_ = ends[0];
-    if (parec_ < 0)
-        throw std::runtime_error("cannot start parec");
     reader_ = std::thread(&SinkMonitor::Read, this);
 }
 
 SinkMonitor::~SinkMonitor()
 {
     // Ending parec ends the reader at its next read.
-    kill(parec_, SIGINT);
+    parec_.Stop();
     reader_.join();
-    waitpid(parec_, nullptr, 0);
-    close(samples_);
 }
 
 void SinkMonitor::Read()
 {
     std::int16_t fragment[kFragmentSamples];
     for (;;) {
-        const ssize_t got = read(samples_, fragment, sizeof fragment);
+        const ssize_t got = read(parec_.PipeEnd(), fragment, sizeof fragment);
         if (got <= 0)
             return;
         const Clock::time_point arrived = Clock::now();

@@ -4,7 +4,6 @@
 // came, less its place in the fragment.
 
 #include <condition_variable>
-#include <sys/types.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,8 +31,7 @@ public:
 private:
     void Read();
 
-    pid_t parec_ = -1;
-    int samples_ = -1; // the read end of parec's output
+    ChildProcess parec_; // its output is the samples
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable heard_;

@@ -133,53 +133,51 @@ int Measure(const Options& options)
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    const Options options(argc, argv);
-    if (!options.Text("--mode", "").empty())
-        return Measure(options);
+{
+    return RunBenchmark("sound bench", argc, argv, [&](const Options& options) {
+        if (!options.Text("--mode", "").empty())
+            return Measure(options);
 
-    const std::string self = fs::canonical("/proc/self/exe").string();
-    const fs::path folder = options.Text("--library-folder");
-    const int runs = options.Number("--runs", 10);
-    const fs::path scratch = fs::temp_directory_path() / ("kakeru-sound-bench-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
-    const std::vector<std::string> dummy{"SDL_AUDIODRIVER=dummy"};
+        const std::string self = fs::canonical("/proc/self/exe").string();
+        const fs::path folder = options.Text("--library-folder");
+        const int runs = options.Number("--runs", 10);
+        const fs::path scratch = fs::temp_directory_path() / ("kakeru-sound-bench-" + std::to_string(getpid()));
+        fs::create_directories(scratch);
+        const std::vector<std::string> dummy{"SDL_AUDIODRIVER=dummy"};
 
-    Figure first{"sound.first_call", "ms", {}};
-    Figure load{"sound.first_call.load_library", "ms", {}};
-    Figure open{"sound.first_call.open_and_play", "ms", {}};
-    Figure later{"sound.later_call", "µs", {}};
-    for (int run = 0; run < runs; ++run) {
-        const std::vector<double> calls = RunOnce(self, "calls", folder, scratch, dummy);
-        first.samples.push_back(calls.at(0));
-        for (std::size_t call = 1; call < calls.size(); ++call)
-            later.samples.push_back(calls[call] * kMicrosecondsPerMillisecond);
-        const std::vector<double> parts = RunOnce(self, "parts", folder, scratch, dummy);
-        load.samples.push_back(parts.at(0));
-        open.samples.push_back(parts.at(1));
-    }
-    Figure buffer{"sound.device_buffer", "ms", {}};
-    const std::string openSpy = options.Text("--open-spy", "");
-    if (!openSpy.empty()) {
-        const fs::path spied = scratch / "opened";
-        RunOnce(self, "buffer", folder, scratch,
-                {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + openSpy,
-                 "KAKERU_SDL_OPEN_SPY_FILE=" + spied.string()});
-        const std::vector<double> opened = ReadNumbers(spied); // frames per buffer, frames per second
-        if (opened.size() != 2)
-            throw std::runtime_error("libchime opened no audio device");
-        buffer.samples.push_back(opened[0] / opened[1] * kMillisecondsPerSecond);
-    }
-    fs::remove_all(scratch);
+        Figure first{"sound.first_call", "ms", {}};
+        Figure load{"sound.first_call.load_library", "ms", {}};
+        Figure open{"sound.first_call.open_and_play", "ms", {}};
+        Figure later{"sound.later_call", "µs", {}};
+        for (int run = 0; run < runs; ++run) {
+            const std::vector<double> calls = RunOnce(self, "calls", folder, scratch, dummy);
+            first.samples.push_back(calls.at(0));
+            for (std::size_t call = 1; call < calls.size(); ++call)
+                later.samples.push_back(calls[call] * kMicrosecondsPerMillisecond);
+            const std::vector<double> parts = RunOnce(self, "parts", folder, scratch, dummy);
+            load.samples.push_back(parts.at(0));
+            open.samples.push_back(parts.at(1));
+        }
+        Figure buffer{"sound.device_buffer", "ms", {}};
+        const std::string openSpy = options.Text("--open-spy", "");
+        if (!openSpy.empty()) {
+            const fs::path spied = scratch / "opened";
+            RunOnce(self, "buffer", folder, scratch,
+                    {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + openSpy,
+                     "KAKERU_SDL_OPEN_SPY_FILE=" + spied.string()});
+            const std::vector<double> opened = ReadNumbers(spied); // frames per buffer, frames per second
+            if (opened.size() != 2)
+                throw std::runtime_error("libchime opened no audio device");
+            buffer.samples.push_back(opened[0] / opened[1] * kMillisecondsPerSecond);
+        }
+        fs::remove_all(scratch);
 
-    Print(first, "< 15 ms");
-    Print(load);
-    Print(open);
-    Print(later, "< 50 µs", nullptr, 0.99);
-    if (!buffer.samples.empty())
-        Print(buffer, "≤ 25 ms");
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "sound bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Print(first, "< 15 ms");
+        Print(load);
+        Print(open);
+        Print(later, "< 50 µs", nullptr, 0.99);
+        if (!buffer.samples.empty())
+            Print(buffer, "≤ 25 ms");
+        return EXIT_SUCCESS;
+    });
 }

@@ -16,23 +16,21 @@
 // and opens again, and the floor then opens its device for each sound too.
 // Runs in the environment bench.sh sets up: an X server and a PipeWire.
 
+#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <cstring>
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "answer_keys.h"
 #include "bench_options.h"
 #include "child_process.h"
 #include "figure_report.h"
+#include "process_usage.h"
 #include "question_mirror.h"
 #include "sink_monitor.h"
 #include "x11_watch.h"
@@ -50,27 +48,6 @@ constexpr auto kGameEnd = 32s;
 constexpr auto kFloorClosesAfter = 1800ms;
 constexpr auto kStreamGone = 3s;
 
-double TicksOf(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stod(field);
-    return ticks;
-}
-
-double TicksOf(const std::vector<pid_t>& pids)
-{
-    double ticks = 0;
-    for (pid_t pid : pids)
-        ticks += TicksOf(pid);
-    return ticks;
-}
-
 double MillisecondsFrom(Clock::time_point from, std::optional<Clock::time_point> to)
 {
     if (!to)
@@ -78,7 +55,29 @@ double MillisecondsFrom(Clock::time_point from, std::optional<Clock::time_point>
     return MillisecondsBetween(from, *to);
 }
 
-/* Plays one game of right answers at the given pace; adds one latency per answer. */
+/* The loop that both KAKERU and the floor are measured by: one sound every
+   `pace`, while more() says so. Each waits until the sink has been quiet,
+   then prepare(); the sink is armed, sound() asks for the sound, and the
+   time from that call to the sound's first samples at the sink is added to
+   `latency`. after(asked) runs before the pace is up. */
+template <typename More, typename Prepare, typename Sound, typename After>
+void MeasurePacedSounds(SinkMonitor& sink, std::chrono::milliseconds pace, Figure& latency, More more,
+                        Prepare prepare, Sound sound, After after)
+{
+    while (more()) {
+        const Clock::time_point due = Clock::now() + pace;
+        if (!sink.WaitForQuiet(kQuietBefore, kWaitLimit))
+            throw std::runtime_error("the sink never fell quiet");
+        prepare();
+        sink.Arm();
+        const Clock::time_point asked = Clock::now();
+        sound();
+        latency.samples.push_back(MillisecondsFrom(asked, sink.WaitForSound(kWaitLimit)));
+        after(asked);
+        std::this_thread::sleep_until(due);
+    }
+}
+
 struct IdleFigures {
     Figure kakeru{"KAKERU CPU on the result screen, after its last sound", "ticks/10 s", {}};
     Figure server{"sound server CPU meanwhile (pipewire + pipewire-pulse)", "ticks/10 s", {}};
@@ -90,6 +89,16 @@ struct Plan {
     std::chrono::milliseconds idle;
 };
 
+/* Types one digit key into KAKERU and into the mirror of its game. */
+void PressDigit(X11Watch& x11, QuestionMirror& mirror, std::uint16_t key)
+{
+    const char name[] = {static_cast<char>(key), '\0'}; // a digit's key code is its character
+    x11.PressKey(x11.KeyCodeOf(name));
+    mirror.Press(key);
+}
+
+/* Plays one game of right answers at the given pace; adds one latency per
+   answer, then, unless the plan leaves it out, the CPU used on the result screen. */
 void PlayOneGame(X11Watch& x11, const std::string& source, const std::string& program, const Plan& plan,
                  const std::vector<pid_t>& servers, Figure& latency, IdleFigures& idle)
 {
@@ -104,66 +113,34 @@ void PlayOneGame(X11Watch& x11, const std::string& source, const std::string& pr
     x11.PressKey(x11.KeyCodeOf("space"));
     mirror.Press(kakeru::kSpaceKey);
     const Clock::time_point started = Clock::now();
-    while (Clock::now() - started + plan.pace < plan.answering) {
-        const Clock::time_point due = Clock::now() + plan.pace;
-        if (!sink->WaitForQuiet(kQuietBefore, kWaitLimit))
-            throw std::runtime_error("the sink never fell quiet");
-        const int product = mirror.Product();
-        const std::string tens(1, static_cast<char>('0' + product / 10)), ones(1, static_cast<char>('0' + product % 10));
-        x11.PressKey(x11.KeyCodeOf(tens.c_str()));
-        mirror.Press(static_cast<std::uint16_t>(kakeru::kDigit0Key + product / 10));
-        std::this_thread::sleep_for(kBetweenDigits);
-        sink->Arm();
-        const Clock::time_point pressed = Clock::now();
-        x11.PressKey(x11.KeyCodeOf(ones.c_str()));
-        mirror.Press(static_cast<std::uint16_t>(kakeru::kDigit0Key + product % 10));
-        latency.samples.push_back(MillisecondsFrom(pressed, sink->WaitForSound(kWaitLimit)));
-        std::this_thread::sleep_until(due);
-    }
+    std::array<std::uint16_t, 2> keys{};
+    MeasurePacedSounds(
+        *sink, plan.pace, latency, [&] { return Clock::now() - started + plan.pace < plan.answering; },
+        [&] {
+            keys = kakeru::testing::AnswerKeys(mirror.Product());
+            PressDigit(x11, mirror, keys[0]);
+            std::this_thread::sleep_for(kBetweenDigits);
+        },
+        [&] { PressDigit(x11, mirror, keys[1]); }, [](Clock::time_point) {});
     sink.reset();
     if (plan.idle == 0ms)
         return;
     // On the result screen, after the last sound: nothing plays and nothing should run.
     std::this_thread::sleep_until(started + kGameEnd);
     std::this_thread::sleep_for(kStreamGone);
-    const double before = TicksOf(kakeru.Pid()), serverBefore = TicksOf(servers);
+    const double before = ProcessTicks({kakeru.Pid()}), serverBefore = ProcessTicks(servers);
     std::this_thread::sleep_for(plan.idle);
-    idle.kakeru.samples.push_back(TicksOf(kakeru.Pid()) - before);
-    idle.server.samples.push_back(TicksOf(servers) - serverBefore);
+    idle.kakeru.samples.push_back(ProcessTicks({kakeru.Pid()}) - before);
+    idle.server.samples.push_back(ProcessTicks(servers) - serverBefore);
     kakeru.Stop();
 }
 
-struct Floor {
-    explicit Floor(const std::vector<std::string>& argv)
-    {
-        int ends[2];
-        if (pipe(ends) != 0)
-            throw std::runtime_error("no pipe for the floor");
-        pid = fork();
-        if (pid == 0) {
-            dup2(ends[0], STDIN_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            std::vector<char*> args;
-            for (const std::string& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(ends[0]);
-        commands = ends[1];
-    }
-    ~Floor()
-    {
-        close(commands);
-        waitpid(pid, nullptr, 0);
-    }
-    void Say(const char* line) { (void)!write(commands, line, std::strlen(line)); }
-
-    pid_t pid;
-    int commands;
-};
+/* The floor, told on its input to play and to close its device. */
+void Say(ChildProcess& floor, const std::string& line)
+{
+    if (write(floor.PipeEnd(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("the floor stopped listening");
+}
 
 void MeasureFloor(const Options& options, const Plan& plan, bool reopen,
                   int sounds, Figure& latency, Figure& idle)
@@ -171,68 +148,70 @@ void MeasureFloor(const Options& options, const Plan& plan, bool reopen,
     std::vector<std::string> argv = {options.Text("--floor"), options.Text("--wave")};
     if (reopen)
         argv.push_back("reopen");
-    Floor floor(argv);
+    ChildProcess floor(argv, {}, ChildPipe::ToInput);
     std::optional<SinkMonitor> sink(std::in_place, options.Text("--source"));
-    for (int i = 0; i < sounds; ++i) {
-        const Clock::time_point due = Clock::now() + plan.pace;
-        if (!sink->WaitForQuiet(kQuietBefore, kWaitLimit))
-            throw std::runtime_error("the sink never fell quiet");
-        sink->Arm();
-        const Clock::time_point asked = Clock::now();
-        floor.Say("play\n");
-        latency.samples.push_back(MillisecondsFrom(asked, sink->WaitForSound(kWaitLimit)));
-        // Closed when libchime would close it, well before the next sound,
-        // so that the next one does not wait for the close.
-        if (reopen) {
-            std::this_thread::sleep_until(asked + kFloorClosesAfter);
-            floor.Say("close\n");
-        }
-        std::this_thread::sleep_until(due);
-    }
+    int played = 0;
+    MeasurePacedSounds(
+        *sink, plan.pace, latency, [&] { return played < sounds; }, [] {},
+        [&] {
+            Say(floor, "play\n");
+            ++played;
+        },
+        [&](Clock::time_point asked) {
+            // Closed when libchime would close it, well before the next
+            // sound, so that the next one does not wait for the close.
+            if (reopen) {
+                std::this_thread::sleep_until(asked + kFloorClosesAfter);
+                Say(floor, "close\n");
+            }
+        });
     sink.reset();
-    if (plan.idle == 0ms)
-        return;
-    std::this_thread::sleep_for(kStreamGone);
-    const double before = TicksOf(floor.pid);
-    std::this_thread::sleep_for(plan.idle);
-    idle.samples.push_back(TicksOf(floor.pid) - before);
+    if (plan.idle > 0ms) {
+        std::this_thread::sleep_for(kStreamGone);
+        const double before = ProcessTicks({floor.Pid()});
+        std::this_thread::sleep_for(plan.idle);
+        idle.samples.push_back(ProcessTicks({floor.Pid()}) - before);
+    }
+    // Its input ended, the floor closes its device and ends.
+    floor.ClosePipe();
+    if (!floor.WaitForSuccess())
+        throw std::runtime_error("the floor failed");
 }
 
 } // namespace
 
-int main(int argc, char* argv[]) try {
-    const Options options(argc, argv);
-    const Plan plan{std::chrono::milliseconds(options.Number("--pace-ms", 1200)),
-                    std::chrono::milliseconds(options.Number("--answer-ms", 24000)),
-                    std::chrono::milliseconds(options.Number("--idle-ms", 10000))};
-    const int games = options.Number("--games", 3);
-    std::vector<pid_t> servers;
-    std::istringstream serverPids(options.Text("--server-pids"));
-    for (pid_t pid; serverPids >> pid;)
-        servers.push_back(pid);
-    const bool closedBetween = plan.pace >= 2s;
-    const std::string how = closedBetween ? " (device closed between sounds)" : " (device open)";
+int main(int argc, char* argv[])
+{
+    return RunBenchmark("sound latency bench", argc, argv, [&](const Options& options) {
+        const Plan plan{std::chrono::milliseconds(options.Number("--pace-ms", 1200)),
+                        std::chrono::milliseconds(options.Number("--answer-ms", 24000)),
+                        std::chrono::milliseconds(options.Number("--idle-ms", 10000))};
+        const int games = options.Number("--games", 3);
+        std::vector<pid_t> servers;
+        std::istringstream serverPids(options.Text("--server-pids"));
+        for (pid_t pid; serverPids >> pid;)
+            servers.push_back(pid);
+        const bool closedBetween = plan.pace >= 2s;
+        const std::string how = closedBetween ? " (device closed between sounds)" : " (device open)";
 
-    X11Watch x11;
-    Figure latency{"key to sound" + how, "ms", {}};
-    IdleFigures idle;
-    for (int game = 0; game < games; ++game)
-        PlayOneGame(x11, options.Text("--source"), options.Text("--program"), plan, servers, latency, idle);
+        X11Watch x11;
+        Figure latency{"key to sound" + how, "ms", {}};
+        IdleFigures idle;
+        for (int game = 0; game < games; ++game)
+            PlayOneGame(x11, options.Text("--source"), options.Text("--program"), plan, servers, latency, idle);
 
-    Figure floor{"floor: bare SDL queuing the same WAV" + how, "ms", {}};
-    Figure floorIdle{"floor CPU after its last sound, device kept open", "ticks/10 s", {}};
-    MeasureFloor(options, plan, closedBetween, static_cast<int>(latency.samples.size()), floor, floorIdle);
+        Figure floor{"floor: bare SDL queuing the same WAV" + how, "ms", {}};
+        Figure floorIdle{"floor CPU after its last sound, device kept open", "ticks/10 s", {}};
+        MeasureFloor(options, plan, closedBetween, static_cast<int>(latency.samples.size()), floor, floorIdle);
 
-    Print(floor, {}, nullptr, 0.99);
-    Print(latency, "≤ 1.1 × floor, median < 50 ms", &floor, 0.99);
-    if (plan.idle > 0ms) {
-        Print(idle.kakeru, "0");
-        Print(idle.server);
-        if (!closedBetween)
-            Print(floorIdle);
-    }
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "sound latency bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Print(floor, {}, nullptr, 0.99);
+        Print(latency, "≤ 1.1 × floor, median < 50 ms", &floor, 0.99);
+        if (plan.idle > 0ms) {
+            Print(idle.kakeru, "0");
+            Print(idle.server);
+            if (!closedBetween)
+                Print(floorIdle);
+        }
+        return EXIT_SUCCESS;
+    });
 }

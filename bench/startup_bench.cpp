@@ -31,25 +31,23 @@ double StartOnce(X11Watch& watch, const std::string& program, const std::string&
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    const Options options(argc, argv);
-    const ProgramAndFloor programs(options);
-    const int runs = options.Number("--runs", 10);
+{
+    return RunBenchmark("startup bench", argc, argv, [&](const Options& options) {
+        const ProgramAndFloor programs(options);
+        const int runs = options.Number("--runs", 10);
 
-    X11Watch watch;
-    StartOnce(watch, programs.program, programs.title); // warms the page cache and the font cache
-    StartOnce(watch, programs.floor, programs.title);
+        X11Watch watch;
+        StartOnce(watch, programs.program, programs.title); // warms the page cache and the font cache
+        StartOnce(watch, programs.floor, programs.title);
 
-    Figure startup{"startup.kakeru", "ms", {}};
-    Figure floor{"startup.floor", "ms", {}};
-    for (int run = 0; run < runs; ++run) {
-        startup.samples.push_back(StartOnce(watch, programs.program, programs.title));
-        floor.samples.push_back(StartOnce(watch, programs.floor, programs.title));
-    }
-    Print(floor);
-    Print(startup, "≤ 1.15 × floor and < 60 ms", &floor);
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "startup bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Figure startup{"startup.kakeru", "ms", {}};
+        Figure floor{"startup.floor", "ms", {}};
+        for (int run = 0; run < runs; ++run) {
+            startup.samples.push_back(StartOnce(watch, programs.program, programs.title));
+            floor.samples.push_back(StartOnce(watch, programs.floor, programs.title));
+        }
+        Print(floor);
+        Print(startup, "≤ 1.15 × floor and < 60 ms", &floor);
+        return EXIT_SUCCESS;
+    });
 }

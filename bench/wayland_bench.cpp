@@ -17,7 +17,7 @@
 #include "child_process.h"
 #include "figure_report.h"
 #include "mapping_memory.h"
-#include "process_memory.h"
+#include "process_usage.h"
 #include "sway_watch.h"
 
 using namespace kakeru::bench;
@@ -29,10 +29,10 @@ using namespace std::chrono_literals;
 constexpr auto kWindowTimeout = 20s;
 constexpr auto kSettledAfterStart = 2s;
 
-// Qt's plugin takes no EGL when asked for a buffer integration it lacks;
-// the warning it then prints is not wanted among the figures.
-const std::vector<std::string> kWithoutEgl = {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none",
-                                              "QT_LOGGING_RULES=qt.qpa.wayland=false"};
+// What KAKERU sets for itself on such a compositor (compositor_frames.h),
+// and what undoes it.
+const std::vector<std::string> kCompositorFrames = {"QT_WAYLAND_DISABLE_WINDOWDECORATION=1"};
+const std::vector<std::string> kQtFrames = {"QT_WAYLAND_DISABLE_WINDOWDECORATION=0"};
 
 struct Program {
     std::string path;
@@ -83,47 +83,47 @@ struct Memory {
 } // namespace
 
 int main(int argc, char* argv[])
-try {
-    const Options options(argc, argv);
-    const Program kakeru{options.Text("--program"), {}};
-    const Program floorProgram{options.Text("--floor"), {}};
-    const Program kakeruWithoutEgl{kakeru.path, kWithoutEgl};
-    const int runs = options.Number("--runs", 10);
-    const int memoryRuns = options.Number("--memory-runs", 3);
+{
+    return RunBenchmark("wayland bench", argc, argv, [&](const Options& options) {
+        const Program kakeru{options.Text("--program"), {}};
+        const Program floorProgram{options.Text("--floor"), kCompositorFrames};
+        const Program kakeruWithEgl{kakeru.path, kQtFrames};
+        const int runs = options.Number("--runs", 10);
+        const int memoryRuns = options.Number("--memory-runs", 3);
 
-    SwayWatch watch;
-    StartOnce(watch, kakeru); // warms the page cache and the font cache
-    StartOnce(watch, floorProgram);
+        SwayWatch watch;
+        StartOnce(watch, kakeru); // warms the page cache and the font cache
+        StartOnce(watch, floorProgram);
+        StartOnce(watch, kakeruWithEgl);
 
-    Figure startup{"wayland.startup.kakeru", "ms", {}};
-    Figure floorStartup{"wayland.startup.floor", "ms", {}};
-    Figure startupWithoutEgl{"wayland.startup.kakeru_without_egl", "ms", {}};
-    for (int run = 0; run < runs; ++run) {
-        startup.samples.push_back(StartOnce(watch, kakeru));
-        floorStartup.samples.push_back(StartOnce(watch, floorProgram));
-        startupWithoutEgl.samples.push_back(StartOnce(watch, kakeruWithoutEgl));
-    }
-    Print(floorStartup);
-    Print(startup, "≤ 1.1 × floor", &floorStartup);
-    Print(startupWithoutEgl, {}, &floorStartup);
+        Figure startup{"wayland.startup.kakeru", "ms", {}};
+        Figure floorStartup{"wayland.startup.floor", "ms", {}};
+        Figure startupWithEgl{"wayland.startup.kakeru_with_qt_frames_and_egl", "ms", {}};
+        for (int run = 0; run < runs; ++run) {
+            startup.samples.push_back(StartOnce(watch, kakeru));
+            floorStartup.samples.push_back(StartOnce(watch, floorProgram));
+            startupWithEgl.samples.push_back(StartOnce(watch, kakeruWithEgl));
+        }
+        Print(floorStartup);
+        Print(startup, "≤ 1.1 × floor, no slower than startup.kakeru on X11", &floorStartup);
+        Print(startupWithEgl, {}, &floorStartup);
 
-    Memory floor("floor"), program("kakeru"), withoutEgl("kakeru_without_egl");
-    for (int run = 0; run < memoryRuns; ++run) {
-        program.Add(SettledMemory(watch, kakeru));
-        floor.Add(SettledMemory(watch, floorProgram));
-        withoutEgl.Add(SettledMemory(watch, kakeruWithoutEgl));
-    }
-    Print(floor.resident);
-    Print(program.resident, "≤ 1.1 × floor", &floor.resident);
-    Print(withoutEgl.resident, {}, &floor.resident);
-    for (const auto& [kind, figure] : program.byKind) {
-        const auto floorKind = floor.byKind.find(kind);
-        Print(figure, {}, floorKind == floor.byKind.end() ? nullptr : &floorKind->second);
-    }
-    for (const auto& [kind, figure] : floor.byKind)
-        Print(figure);
-    return EXIT_SUCCESS;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "wayland bench: %s\n", error.what());
-    return EXIT_FAILURE;
+        Memory floor("floor"), program("kakeru"), withEgl("kakeru_with_qt_frames_and_egl");
+        for (int run = 0; run < memoryRuns; ++run) {
+            program.Add(SettledMemory(watch, kakeru));
+            floor.Add(SettledMemory(watch, floorProgram));
+            withEgl.Add(SettledMemory(watch, kakeruWithEgl));
+        }
+        Print(floor.resident);
+        Print(program.resident, "≤ 1.1 × floor and ≤ 40 MiB", &floor.resident);
+        Print(withEgl.resident, {}, &floor.resident);
+        for (const Memory* measured : {&program, &withEgl})
+            for (const auto& [kind, figure] : measured->byKind) {
+                const auto floorKind = floor.byKind.find(kind);
+                Print(figure, {}, floorKind == floor.byKind.end() ? nullptr : &floorKind->second);
+            }
+        for (const auto& [kind, figure] : floor.byKind)
+            Print(figure);
+        return EXIT_SUCCESS;
+    });
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "Form2.h"
+#include "announcer.h"
 #include "caption_label.h"
 #include "fonts.h"
 #include "key_mapping.h"
@@ -98,6 +99,7 @@ Form1::Form1(QWidget* parent)
     client->setAutoFillBackground(true);
     setCentralWidget(client);
     BuildLabels(client);
+    announcer_ = new Announcer(client);
     BuildMenus();
 
     timer1_ = new QTimer(this);
@@ -116,12 +118,12 @@ Form1::Form1(QWidget* parent)
 
 QLabel* Form1::label(Label which) const
 {
-    return labels_[static_cast<std::size_t>(which)];
+    return labels_[IndexOf(which)];
 }
 
 QAction* Form1::levelItem(LevelItem which) const
 {
-    return levelItems_[static_cast<std::size_t>(which)];
+    return levelItems_[IndexOf(which)];
 }
 
 Form2* Form1::form2() const

@@ -17,6 +17,7 @@ class QTimer;
 
 namespace kakeru {
 
+class Announcer;
 class Form2;
 
 class Form1 : public QMainWindow {
@@ -28,6 +29,8 @@ public:
     QLabel* label(Label which) const;
     QAction* levelItem(LevelItem which) const;
     QTimer* timer1() const { return timer1_; }
+    /* What a screen reader is given to say; nothing on the screen. */
+    Announcer* announcer() const { return announcer_; }
     /* The about box while it exists, shown or hidden; null before the
        first Ver click and after its close box. */
     Form2* form2() const;
@@ -51,6 +54,7 @@ private:
     QLabel* labels_[std::size(kAllLabels)] = {};
     QAction* levelItems_[std::size(kAllLevelItems)] = {};
     QTimer* timer1_ = nullptr;
+    Announcer* announcer_ = nullptr;
     QPointer<Form2> form2_;
     bool loaded_ = false;
     NativeKeys nativeKeys_ = NativeKeys::Unknown;

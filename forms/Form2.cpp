@@ -39,13 +39,15 @@ Form2::Form2(QWidget* owner)
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setAttribute(Qt::WA_DeleteOnClose); // the close box destroys; OK only hides
 
-    QLabel* picture1 = MakeLabel("Picture1", QString(), kPicture1Geometry, this);
-    picture1->setPixmap(ProgramIcon());
+    picture1_ = MakeLabel("Picture1", QString(), kPicture1Geometry, this);
+    // Drawn for the screen's pixels (see showEvent), at its logical place.
+    picture1_->setPixmap(ProgramIcon(picture1_->devicePixelRatioF()));
+    picture1_->setAccessibleName(QStringLiteral("カケルドンのアイコン"));
     // A picture box paints the system's window colours (white on most desktops),
     // not the dialog grey around it.
-    picture1->setBackgroundRole(QPalette::Base);
-    picture1->setForegroundRole(QPalette::Text);
-    picture1->setAutoFillBackground(true);
+    picture1_->setBackgroundRole(QPalette::Base);
+    picture1_->setForegroundRole(QPalette::Text);
+    picture1_->setAutoFillBackground(true);
 
     QLabel* label1 = MakeLabel("Label1", QStringLiteral("モグタロウのカケルドン"),
                                kLabel1Geometry, this);
@@ -60,6 +62,16 @@ Form2::Form2(QWidget* owner)
 
     setFixedSize(kClientArea.size());
     setGeometry(kClientArea);
+}
+
+/* The box may be shown on a screen of another scale than the one it was
+   made on: the icon is drawn for the screen it is shown on. */
+void Form2::showEvent(QShowEvent* event)
+{
+    const qreal ratio = picture1_->devicePixelRatioF();
+    if (picture1_->pixmap().devicePixelRatio() != ratio)
+        picture1_->setPixmap(ProgramIcon(ratio));
+    QDialog::showEvent(event);
 }
 
 void Form2::Command1_Click()

@@ -21,8 +21,13 @@ public:
     /* Return and Escape end here, as OK does: the box only hides. */
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Command1_Click();
+
+    QLabel* picture1_ = nullptr;
 };
 
 } // namespace kakeru

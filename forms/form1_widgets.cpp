@@ -5,13 +5,22 @@
 #include <QTimer>
 
 #include "Form1.h"
+#include "announcer.h"
 
 namespace kakeru {
 
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
 void Form1Widgets::SetCaption(Label label, std::string_view text)
 {
-    QLabel* widget = form_.label(label);
-    widget->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    form_.label(label)->setText(FromUtf8(text));
 }
 
 void Form1Widgets::SetVisible(Label label, bool visible)
@@ -30,6 +39,11 @@ void Form1Widgets::SetTimer1Interval(std::int32_t milliseconds)
 void Form1Widgets::SetChecked(LevelItem item, bool checked)
 {
     form_.levelItem(item)->setChecked(checked);
+}
+
+void Form1Widgets::Announce(std::string_view words)
+{
+    form_.announcer()->Announce(FromUtf8(words));
 }
 
 } // namespace kakeru

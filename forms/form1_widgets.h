@@ -15,6 +15,7 @@ public:
     void SetVisible(Label label, bool visible) override;
     void SetTimer1Interval(std::int32_t milliseconds) override;
     void SetChecked(LevelItem item, bool checked) override;
+    void Announce(std::string_view words) override;
 
 private:
     Form1& form_;

@@ -3,47 +3,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include "game.h"
-
 namespace kakeru {
 
 namespace {
-
-constexpr std::uint32_t kDigitCount = 10;
-
-constexpr std::uint32_t kWindowsSpace = 0x20;
-constexpr std::uint32_t kWindowsDigit0 = 0x30;
-constexpr std::uint32_t kWindowsDigit9 = 0x39;
-
-std::uint16_t DigitKey(std::uint32_t digit)
-{
-    return static_cast<std::uint16_t>(kDigit0Key + digit);
-}
-
-std::uint16_t FromXkbKeycode(std::uint32_t keycode)
-{
-    if (keycode == kXkbSpace)
-        return kSpaceKey;
-    if (keycode >= kXkbDigit1 && keycode <= kXkbDigit0)
-        return DigitKey((keycode - kXkbDigit1 + 1) % kDigitCount);
-    return kNoGameKey;
-}
-
-std::uint16_t FromWindowsVirtualKey(std::uint32_t virtualKey)
-{
-    if (virtualKey == kWindowsSpace)
-        return kSpaceKey;
-    if (virtualKey >= kWindowsDigit0 && virtualKey <= kWindowsDigit9)
-        return static_cast<std::uint16_t>(virtualKey);
-    return kNoGameKey;
-}
 
 std::uint16_t FromQtKey(int key)
 {
     if (key == Qt::Key_Space)
         return kSpaceKey;
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return DigitKey(static_cast<std::uint32_t>(key - Qt::Key_0));
+        return DigitGameKey(key - Qt::Key_0);
     return kNoGameKey;
 }
 
@@ -55,9 +24,9 @@ std::uint16_t GameKeyCode(const KeyPress& press, NativeKeys native)
     if (press.modifiers.testFlag(Qt::KeypadModifier))
         return kNoGameKey;
     if (native == NativeKeys::XkbKeycodes && press.nativeScanCode != 0)
-        return FromXkbKeycode(press.nativeScanCode);
+        return GameKeyOf(&GameKey::xkbKeycode, press.nativeScanCode);
     if (native == NativeKeys::WindowsVirtualKeys && press.nativeVirtualKey != 0)
-        return FromWindowsVirtualKey(press.nativeVirtualKey);
+        return GameKeyOf(&GameKey::windowsVirtualKey, press.nativeVirtualKey);
     return FromQtKey(press.key);
 }
 

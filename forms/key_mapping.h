@@ -1,27 +1,21 @@
 #pragma once
-// From a key press as the toolkit reports it to the key code the game reads:
-// 32 for Space, 48-57 for the main keyboard's digits 0-9.
+// From a key press as the toolkit reports it to the key code the game reads,
+// by the table of game keys (key_codes.h).
 
 #include <cstdint>
 
 #include <Qt>
 
+#include "key_codes.h"
+
 class QKeyEvent;
 
 namespace kakeru {
 
-/* A code the game does not act on, for every key it has no use for. */
-inline constexpr std::uint16_t kNoGameKey = 0;
-
-/* X keycodes of the main keyboard: 10-18 are the digits 1-9, 19 is 0. */
-inline constexpr std::uint32_t kXkbDigit1 = 10;
-inline constexpr std::uint32_t kXkbDigit0 = 19;
-inline constexpr std::uint32_t kXkbSpace = 65;
-
 /* What the platform says about the physical key, where it says anything. */
 enum class NativeKeys {
-    XkbKeycodes,        // X11 and Wayland: X keycodes, the same on every layout
-    WindowsVirtualKeys, // Windows: virtual-key codes, digits 0x30-0x39 on every layout
+    XkbKeycodes,        // X11 and Wayland: X keycodes (GameKey::xkbKeycode)
+    WindowsVirtualKeys, // Windows: virtual-key codes (GameKey::windowsVirtualKey)
     Unknown,            // offscreen and others: only Qt's key code is trusted
 };
 

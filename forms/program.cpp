@@ -14,7 +14,7 @@ void SetUpApplication()
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     // Names the window's desktop entry to a Wayland compositor (its app id).
     QApplication::setDesktopFileName(QStringLiteral(KAKERU_APP_ID));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(ProgramWindowIcon());
     InstallFontFallbacks();
 }
 

@@ -1,7 +1,8 @@
-// Start-up, keys, questions and answers.
+// Start-up, keys, questions and answers, and the levels.
 
 #include "game.h"
 
+#include <iterator>
 #include <string>
 
 #include "number_text.h"
@@ -11,11 +12,10 @@ namespace kakeru {
 namespace {
 
 constexpr std::int32_t kLargestFactor = 9;
-
-bool IsDigitKey(std::uint16_t keyCode)
-{
-    return keyCode >= kDigit0Key && keyCode <= kDigit9Key;
-}
+/* Said on the title screen: the key that starts a game. */
+constexpr const char* kTitleWords = "スペースキーで スタート";
+/* The question " 8 * 2" is said "8 かける 2": speech reads "*" as a star. */
+constexpr const char* kTimesWord = " かける ";
 
 } // namespace
 
@@ -37,7 +37,7 @@ void Game::Form1_KeyDown(std::uint16_t keyCode)
             StartGame();
         break;
     case kPlayingPhase:
-        if (IsDigitKey(keyCode))
+        if (IsDigitGameKey(keyCode))
             EnterDigit(keyCode);
         break;
     case kResultPhase:
@@ -45,6 +45,16 @@ void Game::Form1_KeyDown(std::uint16_t keyCode)
             P_InitGame();
         break;
     }
+}
+
+void Game::LevelClick(LevelItem item)
+{
+    const std::size_t level = IndexOf(item);
+    if (level >= std::size(kQuestionLimits))
+        return; // no item of the menu: nothing was clicked
+    for (LevelItem each : kAllLevelItems)
+        form_.SetChecked(each, each == item);
+    vars_.QuestionLimit = kQuestionLimits[level];
 }
 
 void Game::P_InitGame()
@@ -57,6 +67,7 @@ void Game::P_InitGame()
     vars_.Phase = kTitlePhase;
     vars_.CorrectCount = 0;
     ShowScreen(kTitlePhase);
+    form_.Announce(kTitleWords);
 }
 
 void Game::StartGame()
@@ -64,6 +75,7 @@ void Game::StartGame()
     form_.SetTimer1Interval(kTickMilliseconds);
     vars_.Phase = kPlayingPhase;
     ShowScreen(kPlayingPhase);
+    SayQuestion();
 }
 
 /* Shows the labels of one screen and hides the others, Label1 to Label6 in turn. */
@@ -96,6 +108,13 @@ void Game::P_NextQues()
     vars_.FactorB = drawFactor();
     vars_.Product = vars_.FactorA * vars_.FactorB;
     form_.SetCaption(Label::Label1, NumberText(vars_.FactorA) + " *" + NumberText(vars_.FactorB));
+    if (vars_.Phase == kPlayingPhase) // a question drawn for a later game is said when that game starts
+        SayQuestion();
+}
+
+void Game::SayQuestion()
+{
+    form_.Announce(std::to_string(vars_.FactorA) + kTimesWord + std::to_string(vars_.FactorB));
 }
 
 /* An answer is two digit keys, tens first. The label shows the last complete

@@ -1,20 +1,21 @@
 #pragma once
 // The quiz itself: game variables, start-up, keys, questions and answers,
 // the clock, the end of a game and the levels. It sees the screen only
-// through Form1Elements and sound only through SoundPort.
+// through Form1Elements and sound only through SoundPort. What it shows is
+// also said, in words, for a player who cannot see it (Announce): the title's
+// key, each question as it appears, the time left at a few moments, and the
+// result. Right and wrong are heard already, as the two sounds.
 
 #include <cstdint>
 #include <iterator>
 
 #include "form1_elements.h"
+#include "key_codes.h"
 #include "random_source.h"
 #include "sound_port.h"
 
 namespace kakeru {
 
-inline constexpr std::uint16_t kSpaceKey = 32;
-inline constexpr std::uint16_t kDigit0Key = 48;
-inline constexpr std::uint16_t kDigit9Key = 57;
 inline constexpr std::int32_t kGameTicks = 30;
 inline constexpr std::int32_t kTickMilliseconds = 1000;
 /* An answer is typed in decimal, tens first. */
@@ -22,16 +23,21 @@ inline constexpr std::int32_t kAnswerBase = 10;
 /* Ticks a question may wait, by level: LEVEL1, LEVEL2, LEVEL3. */
 inline constexpr std::int32_t kQuestionLimits[] = {5, 4, 3};
 static_assert(std::size(kQuestionLimits) == std::size(kAllLevelItems));
+/* The time left is said at these seconds only: every second would talk over
+   every question. */
+inline constexpr std::int32_t kSecondsLeftSaid[] = {10, 5};
 
+/* The screen the game is on, and so what its events do. A 32-bit integer like
+   the other game variables. */
 enum GamePhase : std::int32_t { kTitlePhase = 0, kPlayingPhase = 1, kResultPhase = 2 };
 
 /* The window-level variables of Form1; all start at 0. */
 struct GameVariables {
-    std::int32_t Phase = 0;
+    GamePhase Phase = kTitlePhase;
     std::int32_t FactorA = 0;
     std::int32_t FactorB = 0;
     std::int32_t Product = 0;
-    std::int32_t FirstKey = 0;  // key code of the first digit, 0 = none typed yet
+    std::int32_t FirstKey = 0;  // game key code of the first digit, 0 = none typed yet
     std::int32_t SecondKey = 0;
     std::int32_t Answer = 0;
     std::int32_t CorrectCount = 0;
@@ -60,6 +66,7 @@ private:
     void EnterDigit(std::int32_t keyCode);
     void TimeOutQuestion();
     void ShowScreen(GamePhase phase);
+    void SayQuestion();
 
     Form1Elements& form_;
     SoundPort& sound_;

@@ -1,5 +1,7 @@
-// The clock tick, the end of a game with its rating, and the levels.
+// The clock tick, and the end of a game with its rating.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "game.h"
@@ -31,6 +33,12 @@ const char* RatingFor(std::int32_t correctCount)
     return text;
 }
 
+bool IsSaidAloud(std::int32_t secondsLeft)
+{
+    return std::find(std::begin(kSecondsLeftSaid), std::end(kSecondsLeftSaid), secondsLeft) !=
+           std::end(kSecondsLeftSaid);
+}
+
 } // namespace
 
 void Game::Timer1_Timer()
@@ -39,7 +47,10 @@ void Game::Timer1_Timer()
         return; // the clock runs only during a game; a late tick means nothing
 
     vars_.GameSeconds += 1;
-    form_.SetCaption(Label::Label3, "残り" + NumberText(kGameTicks - vars_.GameSeconds) + "秒");
+    const std::int32_t secondsLeft = kGameTicks - vars_.GameSeconds;
+    form_.SetCaption(Label::Label3, "残り" + NumberText(secondsLeft) + "秒");
+    if (IsSaidAloud(secondsLeft))
+        form_.Announce("残り " + std::to_string(secondsLeft) + "秒");
     if (vars_.GameSeconds == kGameTicks)
         P_EndGame();
 
@@ -66,16 +77,7 @@ void Game::P_EndGame()
     ShowScreen(kResultPhase);
     form_.SetCaption(Label::Label5, "正解数＝" + NumberText(vars_.CorrectCount));
     form_.SetCaption(Label::Label6, RatingFor(vars_.CorrectCount));
-}
-
-void Game::LevelClick(LevelItem item)
-{
-    const auto level = static_cast<std::size_t>(item);
-    if (level >= std::size(kQuestionLimits))
-        return; // no item of the menu: nothing was clicked
-    for (LevelItem each : kAllLevelItems)
-        form_.SetChecked(each, each == item);
-    vars_.QuestionLimit = kQuestionLimits[level];
+    form_.Announce("正解数 " + std::to_string(vars_.CorrectCount) + "。 " + RatingFor(vars_.CorrectCount));
 }
 
 } // namespace kakeru

@@ -1,5 +1,5 @@
 # What a desktop needs to list KAKERU: the menu entry, the icon in the
-# hicolor theme at two sizes, and the AppStream description.
+# hicolor theme at three sizes, and the AppStream description.
 
 install(FILES ${KAKERU_RESOURCES_DIR}/${KAKERU_DESKTOP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -7,6 +7,7 @@ install(FILES ${KAKERU_RESOURCES_DIR}/${KAKERU_DESKTOP_ID}.desktop
 # The 32 x 32 window icon exists only as XPM; the desktop wants PNG, made
 # from the very same pixels at build time.
 set(small_icon_source ${KAKERU_RESOURCES_DIR}/KAKERU.xpm)
+set(middle_icon ${KAKERU_RESOURCES_DIR}/KAKERU-64.png)
 set(large_icon ${KAKERU_RESOURCES_DIR}/KAKERU-128.png)
 if(EXISTS ${small_icon_source} AND EXISTS ${large_icon})
   find_package(Qt6 REQUIRED COMPONENTS Gui)
@@ -25,6 +26,8 @@ if(EXISTS ${small_icon_source} AND EXISTS ${large_icon})
   set(icon_theme_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${small_icon}
     DESTINATION ${icon_theme_dir}/32x32/apps RENAME ${KAKERU_ICON_NAME}.png)
+  install(FILES ${middle_icon}
+    DESTINATION ${icon_theme_dir}/64x64/apps RENAME ${KAKERU_ICON_NAME}.png)
   install(FILES ${large_icon}
     DESTINATION ${icon_theme_dir}/128x128/apps RENAME ${KAKERU_ICON_NAME}.png)
 endif()

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Draws KAKERU's icon: a white field with two red nines, one in the
 top-left and one in the bottom-right quadrant, each with a dark-red inner
-shading. Writes the 32 x 32 picture as a 16-colour XPM (the window icon)
-and the same picture scaled up without smoothing as a 128 x 128 PNG (for
-the desktop). Needs only Python's standard library.
+shading. Writes the 32 x 32 picture as a 16-colour XPM (the window icon),
+and the same picture at twice and four times the size as 64 x 64 and
+128 x 128 PNGs, for screens that scale by 1.5 or more and for the desktop.
+The larger pictures are scaled up by Scale2x, which keeps the sixteen
+colours and the pixel edges sharp but rounds the stair steps of the
+strokes off; plain pixel doubling would draw the 32 x 32 picture's blocks.
+Needs only Python's standard library.
 
 Run it from anywhere:  python3 resources/make_icon.py
 """
@@ -14,7 +18,6 @@ import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 ICON_SIZE = 32
-LARGE_SCALE = 4
 
 # The sixteen colours of the classic 4-bit palette; the icon uses three.
 PALETTE = [
@@ -57,6 +60,25 @@ def draw():
     return pixels
 
 
+def scale2x(pixels):
+    """Each pixel becomes four; a corner takes the colour of the two
+    neighbours beside it when they agree and the other two differ."""
+    size = len(pixels)
+
+    def at(x, y):
+        return pixels[min(max(y, 0), size - 1)][min(max(x, 0), size - 1)]
+
+    larger = [[None] * (2 * size) for _ in range(2 * size)]
+    for y in range(size):
+        for x in range(size):
+            p, up, right, left, down = at(x, y), at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
+            larger[2 * y][2 * x] = up if left == up and left != down and up != right else p
+            larger[2 * y][2 * x + 1] = right if up == right and up != left and right != down else p
+            larger[2 * y + 1][2 * x] = left if down == left and down != right and left != up else p
+            larger[2 * y + 1][2 * x + 1] = down if right == down and right != up and down != left else p
+    return larger
+
+
 def write_xpm(pixels, path):
     lines = ["/* XPM */", "static const char *kakeru_icon[] = {",
              f'"{ICON_SIZE} {ICON_SIZE} {len(PALETTE)} 1",']
@@ -72,14 +94,12 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def write_png(pixels, scale, path):
+def write_png(pixels, path):
     rgb = {key: bytes.fromhex(colour[1:]) for key, colour in PALETTE}
     rows = bytearray()
     for row in pixels:
-        line = b"".join(rgb[key] * scale for key in row)
-        for _ in range(scale):
-            rows += b"\x00" + line  # filter type 0 for every scan line
-    size = ICON_SIZE * scale
+        rows += b"\x00" + b"".join(rgb[key] for key in row)  # filter type 0 for every scan line
+    size = len(pixels)
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)  # 8-bit RGB
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
                      + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
@@ -89,4 +109,6 @@ def write_png(pixels, scale, path):
 if __name__ == "__main__":
     icon = draw()
     write_xpm(icon, HERE / "KAKERU.xpm")
-    write_png(icon, LARGE_SCALE, HERE / "KAKERU-128.png")
+    twice = scale2x(icon)
+    write_png(twice, HERE / "KAKERU-64.png")
+    write_png(scale2x(twice), HERE / "KAKERU-128.png")

@@ -5,7 +5,12 @@
 # Needs no display and no sound card: it starts its own X server, its own
 # Wayland compositor, and a private PipeWire for the sound heard through a
 # real server.
-#   --quick   fewer runs and games (about 6 minutes in place of 20)
+#   --quick         fewer runs and games (about 6 minutes in place of 20)
+#   --smoke BUILD   every benchmark once and briefly, with the programs of
+#                   BUILD, a tree already built with -DKAKERU_BUILD_BENCH=ON,
+#                   and nothing installed or built: the test
+#                   benchmarks_still_run, so that a benchmark that no longer
+#                   runs shows up among the tests. Its figures mean little.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/testing/xvfb.sh"
@@ -16,18 +21,36 @@ BENCH_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemo
 # Native Wayland: a headless compositor and Qt's Wayland plugin.
 BENCH_PACKAGES+=(sway qt6-wayland)
 
-startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000 server_games=3
-if [ "${1:-}" = "--quick" ]; then
-  startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200 server_games=1
-elif [ $# -gt 0 ]; then
-  echo "usage: $0 [--quick]" >&2
+usage() {
+  echo "usage: $0 [--quick | --smoke BUILD_DIR]" >&2
   exit 2
-fi
+}
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-build="$KAKERU_ROOT/build-bench"
-configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DKAKERU_BUILD_TESTS=OFF \
-  -DKAKERU_BUILD_BENCH=ON >/dev/null
+startup_runs=20 memory_runs=5 sound_runs=20 games=10 presses=1000 server_games=3
+# The clock's load: every core. The answers given in each game of the
+# sound through a server, and the idle measured after it (bench defaults).
+load_cores=$(nproc) answer_ms=24000 idle_ms=10000
+build=
+case "${1:-}" in
+  '') ;;
+  --quick)
+    [ $# -eq 1 ] || usage
+    startup_runs=10 memory_runs=2 sound_runs=5 games=2 presses=200 server_games=1 ;;
+  --smoke)
+    [ $# -eq 2 ] || usage
+    build=$(cd "$2" && pwd)
+    # No load beside the clock: the tests beside this one are load enough.
+    startup_runs=1 memory_runs=1 sound_runs=1 games=1 presses=20 server_games=1
+    load_cores=0 answer_ms=4000 idle_ms=0 ;;
+  *) usage ;;
+esac
+
+if [ -z "$build" ]; then
+  ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+  build="$KAKERU_ROOT/build-bench"
+  configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DKAKERU_BUILD_TESTS=OFF \
+    -DKAKERU_BUILD_BENCH=ON >/dev/null
+fi
 bin="$build/bin" tools="$build/bench"
 
 scratch=$(mktemp -d)
@@ -48,7 +71,9 @@ trap cleanup EXIT
 xvfb_start "$scratch"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+# Each program opens where it is sent: on this X server unless a command
+# names the compositor below, never on the desktop this runs from.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY SWAYSOCK
 # The game's sounds go to SDL's dummy device: there may be no sound card,
 # and the sound benchmark measures the same driver.
 export SDL_AUDIODRIVER=dummy
@@ -66,14 +91,18 @@ echo "KAKERU benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
 for via in posted x11; do
   "$tools/kakeru_key_bench" --library-folder "$bin" --presses "$presses" --via "$via"
 done
-"$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load"
+"$tools/kakeru_clock_bench" --library-folder "$bin" --load "$tools/kakeru_busy_load" --load-cores "$load_cores"
 
 # The same program natively on Wayland, on a headless sway of its own (run
 # as nobody under root, so it must be let through to its folder).
 chmod 711 "$scratch"
 mkdir -m 700 "$scratch/sway"
+# Only the Wayland benchmark is sent there: headless_sway_start exports the
+# compositor's address, and a Qt program that finds it opens on Wayland.
 headless_sway_start "$scratch/sway" "$scratch/sway.log"
-QT_QPA_PLATFORM=wayland "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
+on_sway=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$SWAYSOCK" QT_QPA_PLATFORM=wayland)
+unset WAYLAND_DISPLAY SWAYSOCK
+env "${on_sway[@]}" "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
   --floor "$tools/kakeru_floor" --runs "$startup_runs" --memory-runs "$memory_runs"
 
 # Through a real sound server, as on a desktop: key to sound with the device
@@ -91,6 +120,6 @@ for driver in default pulseaudio pipewire; do
     env "${chosen[@]}" "$tools/kakeru_sound_latency_bench" --program "$bin/KAKERU" \
       --floor "$tools/kakeru_sound_floor" --wave "$KAKERU_ROOT/chime/sounds/WAVE01.wav" \
       --source "$sink_name.monitor" --server-pids "${pipewire_server_pids[0]} ${pipewire_server_pids[2]}" \
-      --games "$games" --pace-ms $pace | sed "s/^/$driver: /"
+      --games "$games" --pace-ms $pace --answer-ms "$answer_ms" --idle-ms "$idle_ms" | sed "s/^/$driver: /"
   done
 done

@@ -4,7 +4,7 @@
 
 KAKERU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev fonts-ipafont-gothic)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libwayland-dev fonts-ipafont-gothic)
 # What `cpack -G DEB` needs, for the Debian package the README builds from build/.
 PACKAGE_TOOLS=(dpkg-dev file)
 

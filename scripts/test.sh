@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# Builds KAKERU with its tests (installing what is missing) and runs three
-# phases, each a CMake preset (CMakePresets.json) that can be run alone:
+# The test command: installs what is missing, builds KAKERU three times (the
+# CMake presets of CMakePresets.json, one after another), runs the three
+# builds' tests side by side, and sums up, one line per phase:
 #   tests                   every test, and the benchmarks' quick check
 #   tests under sanitizers  every test again, under AddressSanitizer and
 #                           UndefinedBehaviorSanitizer (preset asan)
 #   fuzzing                 the game logic under libFuzzer for a bounded time
 #                           (KAKERU_FUZZ_SECONDS, default 60; preset fuzz)
-# The three builds come first, one after another; then the three test runs go
-# side by side, since the end-to-end tests mostly wait on real-time games.
-# The tests that judge the machine's pace (label `paced`: keys at a fixed
-# rate, sound heard in real time, RSS) wait until everything else has ended,
-# and then run one at a time in each build.
-# A phase that fails does not stop the others. The end is a summary line per
-# phase, and the status is 1 if any phase failed.
+# Which tests run in which stage, and how many at once, is the test policy:
+# cmake/test_policy.cmake. Each run is a test preset that can be run alone.
+# A phase that fails does not stop the others; the status is 1 if any failed.
 # Needs no display and no sound card: it starts its own X servers and
 # PipeWire sessions.
 set -euo pipefail
@@ -37,25 +34,32 @@ TEST_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64)
 TEST_PACKAGES+=(qt6-wayland)
 # The about box as a screen reader meets it: the accessibility bus and a D-Bus client.
 TEST_PACKAGES+=(at-spi2-core dbus-daemon python3-dbus)
+# A game by ear: the screen reader orca, speech-dispatcher with espeak-ng, pgrep
+# (orca looks for other orcas with it) and the locale sources for ja_JP.UTF-8.
+TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng procps locales)
+# The icons at scale 2: xprop reads the window icon, ImageMagick measures the picture.
+TEST_PACKAGES+=(x11-utils imagemagick)
+# The stacks of a KAKERU that does not end when asked, shown before it is killed.
+TEST_PACKAGES+=(gdb)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
-readonly presets=(tests asan fuzz)
+# The phases, in the order of the summary: a configure and build preset each.
+phases=(tests asan fuzz)
 declare -A phase_name=([tests]="tests" [asan]="tests under sanitizers" [fuzz]="fuzzing")
 # Extra configure options, by preset.
 declare -A configure_options=([tests]="" [asan]="" [fuzz]="-DKAKERU_FUZZ_SECONDS=$FUZZ_SECONDS")
+# The test runs of each stage, a test preset each, named after its phase.
+readonly stages=(unpaced paced)
+declare -A runs_of=([unpaced]="tests-unpaced asan-unpaced fuzz" [paced]="tests-paced asan-paced")
 
-# Tests per run: the end-to-end tests sleep through most of their games, so
-# twice as many as there are cores keep the machine busy without crowding it.
-# Two runs go at once, and the pace-judged tests hold a lock within each.
-jobs=$((2 * $(nproc) + 2))
-# The paced tests run one at a time in each build, or two at a time on four
-# cores or more, where the long and light one has a lane of its own
-# (tests/end_to_end.cmake).
-paced_jobs=1
-[ "$(nproc)" -lt 4 ] || paced_jobs=2
-
-declare -A outcome seconds
+declare -A outcome seconds failed_stages
 started_all=$SECONDS
+
+# tests_at_once STAGE: ctest's -j for one run of that stage, on the cores
+# this process may use (nproc follows taskset; CMake's own count does not).
+tests_at_once() {
+  cmake -DSTAGE="$1" -DCORES="$(nproc)" -P "$KAKERU_ROOT/cmake/test_policy.cmake"
+}
 
 # build PRESET: configures and builds it; the outcome is noted, never fatal.
 build() {
@@ -71,74 +75,66 @@ build() {
   echo "== build ${phase_name[$preset]}: ${outcome[$preset]} in ${seconds[$preset]} s"
 }
 
-# run_tests PRESET STAGE: its tests of that stage. The fuzzer takes all the
-# time it is given on one core; niced, it leaves the others the machine when
-# the machine is small.
-run_tests() {
-  case $1:$2 in
-    fuzz:unpaced) nice -n 10 ctest --preset fuzz ;;
-    fuzz:paced) ;;
-    *:unpaced) ctest --preset "$1" -j "$jobs" -LE paced ;;
-    *:paced) ctest --preset "$1" -L paced -j "$paced_jobs" ;;
-  esac
-}
+log_of() { echo "$KAKERU_ROOT/build-$1/test-run-$2.log"; }
 
-timed() {
-  local label=$1 started=$SECONDS
-  shift
-  "$@"
-  echo "== $label: $((SECONDS - started)) s"
-}
-
-timed "packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-for preset in "${presets[@]}"; do
-  build "$preset"
-done
-
-# run_stage STAGE: the builds' test runs of that stage, side by side, each
-# into its own log; a log is shown whole as soon as its run ends. A run that
-# fails marks its phase failed; the other runs go on.
-declare -A log_of preset_of started_at failed_stages
+# run_stage STAGE: the stage's test runs of the builds that built, side by
+# side, each into its own log; a log is shown whole as soon as its run ends.
+# A run that fails marks its phase failed; the other runs go on.
 run_stage() {
-  local stage=$1 preset finished status
-  for preset in "${presets[@]}"; do
-    [ "${outcome[$preset]}" = built ] || continue
-    log_of[$preset]=$KAKERU_ROOT/build-$preset/test-run-$stage.log
-    started_at[$preset]=$SECONDS
-    run_tests "$preset" "$stage" >"${log_of[$preset]}" 2>&1 &
-    preset_of[$!]=$preset
+  local stage=$1 jobs run phase finished status
+  local -A run_of started_at
+  jobs=$(tests_at_once "$stage")
+  for run in ${runs_of[$stage]}; do
+    phase=${run%%-*}
+    [ "${outcome[$phase]}" = built ] || continue
+    started_at[$run]=$SECONDS
+    ctest --preset "$run" -j "$jobs" >"$(log_of "$phase" "$stage")" 2>&1 &
+    run_of[$!]=$run
   done
-  echo "== running the $stage tests: ${#preset_of[@]} test runs side by side"
-  while [ ${#preset_of[@]} -gt 0 ]; do
+  echo "== the $stage tests: ${#run_of[@]} test runs side by side, $jobs tests at a time in each"
+  while [ ${#run_of[@]} -gt 0 ]; do
     status=0
-    wait -n -p finished "${!preset_of[@]}" || status=$?
-    preset=${preset_of[$finished]}
-    unset "preset_of[$finished]"
-    seconds[$preset]=$((seconds[$preset] + SECONDS - started_at[$preset]))
-    [ $status -eq 0 ] || failed_stages[$preset]+="$stage "
+    wait -n -p finished "${!run_of[@]}" || status=$?
+    run=${run_of[$finished]}
+    phase=${run%%-*}
+    unset "run_of[$finished]"
+    seconds[$phase]=$((seconds[$phase] + SECONDS - started_at[$run]))
+    [ $status -eq 0 ] || failed_stages[$phase]+="$stage "
     echo
-    echo "== ${phase_name[$preset]} (preset $preset), $stage: ${log_of[$preset]}"
-    cat "${log_of[$preset]}"
+    echo "== ${phase_name[$phase]}, $stage (test preset $run): $(log_of "$phase" "$stage")"
+    cat "$(log_of "$phase" "$stage")"
   done
 }
-echo "== $jobs tests at a time in each build; the paced ones $paced_jobs at a time, last"
-run_stage unpaced
-run_stage paced
-for preset in "${presets[@]}"; do
-  [ "${outcome[$preset]}" = built ] || continue
-  if [ -z "${failed_stages[$preset]:-}" ]; then
-    outcome[$preset]=passed
-  else
-    outcome[$preset]="failed (${failed_stages[$preset]% })"
-  fi
+
+# Install.
+started=$SECONDS
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+echo "== packages: $((SECONDS - started)) s"
+
+# Build.
+for phase in "${phases[@]}"; do
+  build "$phase"
 done
 
+# Run side by side.
+for stage in "${stages[@]}"; do
+  run_stage "$stage"
+done
+
+# Sum up.
 echo
 failed=0
-for preset in "${presets[@]}"; do
+for phase in "${phases[@]}"; do
+  if [ "${outcome[$phase]}" = built ]; then
+    if [ -z "${failed_stages[$phase]:-}" ]; then
+      outcome[$phase]=passed
+    else
+      outcome[$phase]="failed (${failed_stages[$phase]% })"
+    fi
+  fi
   printf '== %-24s %-16s %4d s (build and run; preset %s)\n' \
-    "${phase_name[$preset]}:" "${outcome[$preset]}" "${seconds[$preset]}" "$preset"
-  [ "${outcome[$preset]}" = passed ] || failed=1
+    "${phase_name[$phase]}:" "${outcome[$phase]}" "${seconds[$phase]}" "$phase"
+  [ "${outcome[$phase]}" = passed ] || failed=1
 done
 echo "== all phases: $((SECONDS - started_all)) s"
 exit $failed

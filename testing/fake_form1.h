@@ -1,9 +1,11 @@
 #pragma once
 // Stand-ins for the window and the sound library: they keep what the player
-// would see and hear, and a log of every operation in the order it came.
+// would see and hear, a log of every operation on the screen in the order it
+// came, and the words a screen reader was given to say.
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,25 +18,25 @@ inline const char* NameOf(Label label)
 {
     static constexpr const char* kNames[] = {"Label1", "Label2", "Label3",
                                              "Label4", "Label5", "Label6"};
-    return kNames[static_cast<int>(label)];
+    return kNames[IndexOf(label)];
 }
 
 inline const char* NameOf(LevelItem item)
 {
     static constexpr const char* kNames[] = {"LEVEL1", "LEVEL2", "LEVEL3"};
-    return kNames[static_cast<int>(item)];
+    return kNames[IndexOf(item)];
 }
 
 class FakeForm1 : public Form1Elements {
 public:
     void SetCaption(Label label, std::string_view text) override
     {
-        captions[Index(label)] = std::string(text);
+        captions[IndexOf(label)] = std::string(text);
         log.push_back(std::string("caption ") + NameOf(label) + " " + std::string(text));
     }
     void SetVisible(Label label, bool visible) override
     {
-        visibles[Index(label)] = visible;
+        visibles[IndexOf(label)] = visible;
         log.push_back(std::string(visible ? "show " : "hide ") + NameOf(label));
     }
     void SetTimer1Interval(std::int32_t milliseconds) override
@@ -44,13 +46,14 @@ public:
     }
     void SetChecked(LevelItem item, bool checked) override
     {
-        checks[static_cast<int>(item)] = checked;
+        checks[IndexOf(item)] = checked;
         log.push_back(std::string(checked ? "check " : "uncheck ") + NameOf(item));
     }
+    void Announce(std::string_view words) override { spoken.emplace_back(words); }
 
-    const std::string& Caption(Label label) const { return captions[Index(label)]; }
-    bool Visible(Label label) const { return visibles[Index(label)]; }
-    bool Checked(LevelItem item) const { return checks[static_cast<int>(item)]; }
+    const std::string& Caption(Label label) const { return captions[IndexOf(label)]; }
+    bool Visible(Label label) const { return visibles[IndexOf(label)]; }
+    bool Checked(LevelItem item) const { return checks[IndexOf(item)]; }
     bool TimerRunning() const { return timerInterval != 0; }
 
     /* The labels shown, in order, e.g. "Label1 Label2 Label3". */
@@ -63,14 +66,12 @@ public:
         return shown;
     }
 
-    std::array<std::string, 6> captions{};
-    std::array<bool, 6> visibles{};
-    std::array<bool, 3> checks{};
+    std::array<std::string, std::size(kAllLabels)> captions{};
+    std::array<bool, std::size(kAllLabels)> visibles{};
+    std::array<bool, std::size(kAllLevelItems)> checks{};
     std::int32_t timerInterval = 0;
     std::vector<std::string> log;
-
-private:
-    static int Index(Label label) { return static_cast<int>(label); }
+    std::vector<std::string> spoken;
 };
 
 class FakeSound : public SoundPort {

@@ -13,6 +13,7 @@ public:
     void SetVisible(Label, bool) override {}
     void SetTimer1Interval(std::int32_t) override {}
     void SetChecked(LevelItem, bool) override {}
+    void Announce(std::string_view) override {}
 };
 
 class SilentSound : public SoundPort {

@@ -6,33 +6,10 @@
 # usage: about_box_reads_as_a_dialog.sh KAKERU kakeru_probe
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/accessibility_bus.sh"
 
-readonly launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || { echo "FAIL: $launcher is missing (at-spi2-core)" >&2; exit 1; }
 session_begin "$1" "$2"
-
-# A session bus of our own; the launcher puts the accessibility bus on it,
-# and its registry, in a process group of their own to be ended together.
-dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-pid=3 \
-  3>"$work/bus.pid" 2>"$work/dbus.log" &
-session_pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-deadline=$((SECONDS + 30))
-until [ -S "$work/bus" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the session bus did not start: $(cat "$work/dbus.log")"
-  sleep 0.1
-done
-setsid "$launcher" --launch-immediately 2>"$work/at-spi.log" &
-launcher_group=$!
-end_accessibility() {
-  kill -- "-$launcher_group" 2>/dev/null || true
-  session_end
-}
-trap end_accessibility EXIT
-
-# Qt talks to the accessibility bus only when asked, as a screen reader's
-# desktop does.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+accessibility_bus_start
 kakeru_start
 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/at_spi_about_box.py" "$("$probe" caption)" \
   || fail "the about box is not announced as a dialog (AT-SPI log: $(cat "$work/at-spi.log"))"

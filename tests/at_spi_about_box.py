@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """What a screen reader meets over AT-SPI in the running KAKERU: its main
 window is a frame; the Ver item opens the about box, which is a dialog with
-the window's caption and an OK push button.
+the window's caption, an OK push button and an icon with a name.
 
-usage: at_spi_about_box.py CAPTION
+usage: at_spi_about_box.py CAPTION [--open-only]
+With --open-only it only opens the box, for a screen reader to hear it.
 Needs the session bus with the accessibility bus launcher on it."""
 
 import sys
@@ -62,8 +63,12 @@ def top_levels_named(application, caption):
     return [(child.role(), child) for child in application.children() if child.name() == caption]
 
 
+ICON_NAME = 'カケルドンのアイコン'
+
+
 def main():
     caption = sys.argv[1]
+    open_only = sys.argv[2:] == ['--open-only']
     session = dbus.SessionBus()
     address = session.get_object('org.a11y.Bus', '/org/a11y/bus').GetAddress(
         dbus_interface='org.a11y.Bus')
@@ -81,6 +86,8 @@ def main():
 
     ver = wait_for('バージョン情報 menu item', lambda: application.find('menu item', 'バージョン情報'))
     ver.proxy.DoAction(0, dbus_interface=ACTION)
+    if open_only:
+        return
 
     def about_box():
         others = [(role, node) for role, node in top_levels_named(application, caption)
@@ -93,6 +100,9 @@ def main():
         sys.exit(f'FAIL: the about box reads as "{role}", not as "dialog"')
     ok = wait_for('OK button in the about box', lambda: box.find('push button', 'OK', depth=2))
     print(f'with a "{ok.role()}" named "{ok.name()}"')
+    icon = wait_for(f'icon named {ICON_NAME} in the about box',
+                    lambda: next((child for child in box.children() if child.name() == ICON_NAME), None))
+    print(f'and an icon, a "{icon.role()}" named "{icon.name()}"')
     print('PASS: the about box is a dialog to a screen reader')
 
 

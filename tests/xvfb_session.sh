@@ -187,11 +187,16 @@ kakeru_runs() {
   state=$(awk '{ print $3 }' "/proc/$kakeru_pid/stat" 2>/dev/null) && [ "$state" != Z ]
 }
 
-# A stuck KAKERU is killed after SECONDS, so its status is then 137.
+# A stuck KAKERU is killed after SECONDS, so its status is then 137; every
+# thread's stack is shown first, so that a hang shows where it hangs.
 kakeru_stops_within() {
   local deadline=$(($(now_ms) + $1 * 1000))
   while kakeru_runs && [ "$(now_ms)" -lt $deadline ]; do sleep 0.01; done
-  kakeru_runs && kill -KILL "$kakeru_pid"
+  if kakeru_runs; then
+    echo "KAKERU has not ended within $1 s; its threads:" >&2
+    gdb -batch -p "$kakeru_pid" -ex 'thread apply all bt' >&2 2>&1 || true
+    kill -KILL "$kakeru_pid"
+  fi
   kakeru_status=0
   wait "$kakeru_pid" || kakeru_status=$?
 }

@@ -1,13 +1,16 @@
 // The main window as the player sees it: its frame, labels, menus, keys and
 // clock, driven through the real game.
 
+#include <QAccessible>
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <utility>
 
+#include "announcer.h"
 #include "caption_label.h"
 #include "form1_harness.h"
 
@@ -18,6 +21,21 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 const QColor kWhite(255, 255, 255);
+
+/* The announcements a screen reader would meet, in order, each time the
+   event loop has ended the event at hand, as it does between two keys. */
+struct Announcements {
+    explicit Announcements(kakeru::Announcer* announcer)
+    {
+        QObject::connect(announcer, &kakeru::Announcer::Shown, [this](const QString& words) { shown << words; });
+    }
+    QStringList now()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(shown, {});
+    }
+    QStringList shown;
+};
 
 } // namespace
 
@@ -35,9 +53,11 @@ private slots:
     void digitsCountWithAutoRepeatButKeypadDigitsDoNot();
     void timer1TicksEverySecondFromTheSpace();
     void levelClickDuringAGameMovesTheCheckAndKeepsTheClock();
+    void hidingAndShowingAgainKeepsTheGameTheLevelAndTheClock();
     void oneLineCaptionsFitTheirBoxes();
     void titleWrapsBetweenItsTwoWords();
     void wordsWiderThanTheBoxBreakAnywhere();
+    void screenReadersHearWhatIsShownAndStillReadTheCaptions();
 };
 
 void Form1Test::windowIsFixedAndPlaced()
@@ -218,6 +238,33 @@ void Form1Test::levelClickDuringAGameMovesTheCheckAndKeepsTheClock()
     QVERIFY(h.form.levelItem(LevelItem::LEVEL3)->isChecked());
 }
 
+void Form1Test::hidingAndShowingAgainKeepsTheGameTheLevelAndTheClock()
+{
+    // As a minimise and a restore do: the window is shown a second time.
+    Form1Harness h;
+    h.form.levelItem(LevelItem::LEVEL2)->trigger();
+    h.press(Qt::Key_Space);
+    h.tick(3);
+    const QString question = h.caption(Label::Label1);
+    QTimer* timer = h.form.timer1();
+    const int remainingBefore = timer->remainingTime();
+
+    h.form.hide();
+    h.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.form));
+
+    QCOMPARE(h.visibleLabels(), (QStringList{"Label1", "Label2", "Label3"}));
+    QCOMPARE(h.caption(Label::Label1), question);
+    QCOMPARE(h.caption(Label::Label3), QStringLiteral("残り 27秒"));
+    QVERIFY(h.form.levelItem(LevelItem::LEVEL2)->isChecked());
+    QVERIFY(!h.form.levelItem(LevelItem::LEVEL1)->isChecked());
+    QCOMPARE(h.game.Variables().QuestionLimit, 4);
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->remainingTime() <= remainingBefore); // not restarted
+    h.tick();
+    QCOMPARE(h.caption(Label::Label3), QStringLiteral("残り 26秒"));
+}
+
 void Form1Test::oneLineCaptionsFitTheirBoxes()
 {
     Form1Harness h;
@@ -268,6 +315,39 @@ void Form1Test::wordsWiderThanTheBoxBreakAnywhere()
     QCOMPARE(kakeru::CaptionLines(QStringLiteral("AB   CD"), metrics, 10 * wide),
              QStringList{QStringLiteral("AB   CD")});
     QCOMPARE(kakeru::CaptionLines(QString(), metrics, wide), QStringList{QString()});
+}
+
+void Form1Test::screenReadersHearWhatIsShownAndStillReadTheCaptions()
+{
+    Form1Harness h;
+    kakeru::Announcer* announcer = h.form.announcer();
+    Announcements announced(announcer);
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QVERIFY2(announcer->isVisible() && announcer->size().isEmpty(), "nothing to see, something to meet");
+
+    // The title's words, once the window is active (they wait for that:
+    // orca shows that they do).
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QCOMPARE(announced.now(), QStringList{QStringLiteral("スペースキーで スタート")});
+    QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("スペースキーで スタート"));
+
+    h.press(Qt::Key_Space);
+    QCOMPARE(announced.now(), QStringList{QStringLiteral("8 かける 2")});
+    // Screen readers and tools still read the caption as it is shown.
+    QCOMPARE(QAccessible::queryAccessibleInterface(h.label(Label::Label1))->text(QAccessible::Name),
+             QStringLiteral(" 8 * 2"));
+
+    // Ticks 5, 10 and 15 time the questions out; the 20th also leaves 10
+    // seconds, said with the question of the same tick as one.
+    for (int tick = 1; tick < 20; ++tick) {
+        h.tick();
+        announced.now();
+    }
+    h.tick();
+    QCOMPARE(announced.now(), QStringList{QStringLiteral("残り 10秒。 6 かける 3")});
+    QCOMPARE(QAccessible::queryAccessibleInterface(h.label(Label::Label3))->text(QAccessible::Name),
+             QStringLiteral("残り 10秒"));
 }
 
 QTEST_MAIN(Form1Test)

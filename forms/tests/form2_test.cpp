@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 
 #include "Form2.h"
@@ -49,6 +50,7 @@ private slots:
     void keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame();
     void okIsTheDefaultButtonAndTheBoxIsModeless();
     void screenReadersMeetADialogNamedByItsCaptionWithAnOkButton();
+    void iconsAreDrawnForTheScreensScale();
     void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data();
     void closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden();
 };
@@ -233,6 +235,49 @@ void Form2Test::screenReadersMeetADialogNamedByItsCaptionWithAnOkButton()
     QCOMPARE(ok->role(), QAccessible::Button);
     QCOMPARE(ok->text(QAccessible::Name), QStringLiteral("OK"));
     QCOMPARE(ok->parent()->object(), form2);
+
+    QAccessibleInterface* icon =
+        QAccessible::queryAccessibleInterface(Element<QLabel>(form2, "Picture1"));
+    QVERIFY(icon);
+    QCOMPARE(icon->text(QAccessible::Name), QStringLiteral("カケルドンのアイコン"));
+}
+
+/* Run at QT_SCALE_FACTOR 1, 1.5 and 2 (see CMakeLists.txt). The about box's
+   picture keeps its logical place and size and is drawn from as many
+   pixels as the screen has there; at 2 that is finer than the 32-pixel
+   picture doubled. The window icon offers the platform the larger pictures. */
+void Form2Test::iconsAreDrawnForTheScreensScale()
+{
+    Form1Harness h;
+    Form2* form2 = ClickVer(h);
+    auto* picture1 = Element<QLabel>(form2, "Picture1");
+    const qreal ratio = form2->devicePixelRatioF();
+    qInfo("device pixel ratio %g", ratio);
+    QCOMPARE(picture1->geometry(), QRect(8, 16, 41, 41));
+
+    const QPixmap drawnFrom = picture1->pixmap();
+    const int devicePixels = qRound(kakeru::kIconSize * ratio);
+    QCOMPARE(drawnFrom.devicePixelRatio(), ratio);
+    QCOMPARE(drawnFrom.size(), QSize(devicePixels, devicePixels));
+
+    // What the screen gets at the picture's place, in device pixels.
+    const QImage shown = form2->grab().toImage().copy(qRound(8 * ratio), qRound(16 * ratio), devicePixels,
+                                                      devicePixels);
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), drawnFrom.toImage().convertToFormat(QImage::Format_RGB32));
+    if (ratio >= 2) {
+        const QImage doubled = kakeru::ProgramIcon().toImage().scaled(devicePixels, devicePixels);
+        QVERIFY2(shown.convertToFormat(QImage::Format_RGB32) != doubled.convertToFormat(QImage::Format_RGB32),
+                 "the about box's picture is the 32-pixel one scaled up");
+    }
+
+    int largest = 0;
+    for (const QSize& size : QApplication::windowIcon().availableSizes())
+        largest = std::max(largest, size.width());
+    QVERIFY2(largest >= 2 * kakeru::kIconSize, "the window icon has no picture of twice its size");
+    if (ratio >= 2)
+        QVERIFY2(h.form.windowIcon().pixmap(QSize(kakeru::kIconSize, kakeru::kIconSize), ratio).toImage() !=
+                     kakeru::ProgramIcon().toImage().scaled(devicePixels, devicePixels),
+                 "the window icon is the 32-pixel one scaled up");
 }
 
 void Form2Test::closingForm1EndsTheProgramWithTheAboutBoxOpenOrHidden_data()

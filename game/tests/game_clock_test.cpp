@@ -58,7 +58,7 @@ TEST_F(ClockTest, UnansweredQuestionsTimeOutByLevel)
         fresh.LevelClick(c.level);
         fresh.Form1_KeyDown(kSpaceKey);
         EXPECT_EQ(testing::TimeOutTicksOfAGameWithoutKeys(fresh, freshSound), c.timeOutTicks)
-            << "level " << static_cast<int>(c.level) + 1;
+            << "level " << IndexOf(c.level) + 1;
         EXPECT_EQ(fresh.Variables().Phase, kResultPhase);
     }
 }

@@ -42,7 +42,7 @@ xml_value() {
 [ "$(xml_value id)" = "$app_id" ] || fail "the metainfo's id is not $app_id"
 
 # Each icon must really have the size of the theme folder it sits in.
-for size in 32 128; do
+for size in 32 64 128; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon_name.png
   kind=$(file -b "$icon")
   [[ $kind == "PNG image data, $size x $size,"* ]] || fail "$icon is not a $size x $size PNG: $kind"

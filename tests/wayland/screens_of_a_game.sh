@@ -4,7 +4,9 @@
 # after three right answers, once for each count T of ticks seen within a
 # few seconds (the time left is on screen); result.png. Each is the whole
 # window, menu bar included, taken once the probe has seen the screen it
-# expects, so that a picture is never one frame early.
+# expects, so that a picture is never one frame early. KAKERU draws in
+# software on both: it must load neither Qt's EGL integration nor any GL
+# driver, and print nothing.
 #
 # usage: screens_of_a_game.sh x11|wayland KAKERU kakeru_probe wl_keys FOLDER
 set -euo pipefail
@@ -41,9 +43,19 @@ wayland)
   ;;
 esac
 
+# The GL stack in KAKERU's memory: Qt's EGL integration, a vendor's EGL
+# (Mesa, NVIDIA), a DRI driver, LLVM (Mesa's software one); none is a line.
+gl_stack_mapped() {
+  awk '{ print $6 }' "/proc/$kakeru_pid/maps" | sort -u |
+    grep -E 'wayland-graphics-integration-client|/libEGL_|/dri/|/libLLVM' || true
+}
+
 mkdir -p "$folder"
 kakeru_start
 waits_for title 30 || fail "the title screen did not show on $platform"
+mapped=$(gl_stack_mapped)
+[ -z "$mapped" ] || fail "KAKERU loaded a GL stack on $platform:
+$mapped"
 grab_window "$folder/title.png"
 
 digits=$(answer_keys $answered)
@@ -64,3 +76,4 @@ rm -f "$folder/shot.png"
 waits_for "result:$answered" 60 || fail "no result screen with $answered correct answers on $platform"
 grab_window "$folder/result.png"
 kakeru_closes_cleanly
+[ ! -s "$work/kakeru.log" ] || fail "KAKERU printed something on $platform"

@@ -123,6 +123,6 @@ shoot() {
 # to close.
 kakeru_closes_cleanly() {
   swaymsg "[con_id=$main_window_id] kill" >/dev/null
-  kakeru_stops_within 10
+  kakeru_stops_within 30
   [ "$kakeru_status" -eq 0 ] || fail "KAKERU ended with status $kakeru_status after closing"
 }

@@ -9,7 +9,9 @@ set -euo pipefail
 fuzzer=$1 work=$2 seconds=$3
 mkdir -p "$work/corpus"
 log=$work/fuzz.log
-if ! "$fuzzer" -max_total_time="$seconds" -timeout=5 -print_final_stats=1 \
+# The fuzzer takes all the time it is given on one core; niced, it leaves the
+# tests that run beside it the machine when the machine is small.
+if ! nice -n 10 "$fuzzer" -max_total_time="$seconds" -timeout=5 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" 2>"$log"; then
   cat "$log"
   exit 1

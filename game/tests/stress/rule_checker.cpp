@@ -234,6 +234,7 @@ std::string RuleChecker::CheckAnswersAndSounds(const Due& due) const
 void RuleChecker::Forget()
 {
     form_.log.clear();
+    form_.spoken.clear();
     sound_.played.clear();
 }
 

@@ -1,0 +1,84 @@
+#include "announcer.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+
+namespace kakeru {
+
+namespace {
+
+class AccessibleAnnouncer : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnouncer(Announcer* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const Announcer*>(widget())->Words();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* AnnouncerFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(Announcer::staticMetaObject.className()) && object->isWidgetType())
+        return new AccessibleAnnouncer(static_cast<Announcer*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+Announcer::Announcer(QWidget* parent) : QWidget(parent)
+{
+    static const bool installed = (QAccessible::installFactory(AnnouncerFactory), true);
+    (void)installed;
+    setObjectName(QStringLiteral("Announcer"));
+    setGeometry(0, 0, 0, 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    window()->installEventFilter(this);
+}
+
+void Announcer::Announce(const QString& words)
+{
+    if (joining_) {
+        words_ += QStringLiteral("。 ") + words;
+        return;
+    }
+    words_ = words;
+    joining_ = true;
+    QMetaObject::invokeMethod(this, &Announcer::EndOfEvent, Qt::QueuedConnection);
+}
+
+void Announcer::EndOfEvent()
+{
+    joining_ = false;
+    pending_ = !windowMet_;
+    if (!pending_)
+        ShowToScreenReaders();
+}
+
+bool Announcer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::WindowActivate && !windowMet_) {
+        windowMet_ = true;
+        if (pending_) {
+            pending_ = false;
+            ShowToScreenReaders();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Announcer::ShowToScreenReaders()
+{
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    emit Shown(words_);
+}
+
+} // namespace kakeru
