@@ -109,7 +109,9 @@ case $fault in
     pipewire_kill
     answer_right 2
     answering_while pipewire_restart
-    heard_after '1{2,3}' 3 ;;
+    # The last answer given while the server restarted may sound as the
+    # recording starts.
+    heard_after '1{2,4}' 3 ;;
   slow_link)
     # The device closes after a quiet and opens for the next sound.
     heard_after '1{2,3}' 3
