@@ -121,7 +121,8 @@ struct DriverChoice {
    Starting and stopping SDL's audio, and closing a device, load and unload
    libraries (the drivers' client libraries, ALSA's plugins), and unloading
    this library holds the dynamic loader's lock while it waits for the
-   player: so on its way out the player touches no SDL at all, the
+   player: so on its way out the player only gives back its own thread's
+   state (which loads nothing), the
    unloading thread closes and stops what is still open (the lock is its
    own), and it waits for the player only for a bounded time. */
 class AudioDevice {
@@ -390,6 +391,9 @@ private:
             closeAt = waveFile ? Start(sounds.SamplesOf(*waveFile), closeAt) : CloseWhenPlayed();
             lock.lock();
         }
+        // SDL keeps per-thread state (its error message) for threads it did
+        // not start until they give it back.
+        SDL_TLSCleanup();
         left_ = true;
         ended_.notify_one();
     }

@@ -46,7 +46,14 @@ fi
 # SDL's drivers leave a few small blocks behind in the client libraries of
 # a server that died, which LeakSanitizer can no longer name once SDL has
 # unloaded them; KAKERU's own memory is leak-checked by the other cases.
-[ "$fault" = server_killed ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# So does alsa-lib's parsed configuration, kept for the life of the process,
+# where the default path ends in ALSA with no server (no_server); and a
+# player left behind in a hung server at the end keeps all of SDL's
+# (pipewire_stopped_mid_game).
+case $fault:$sound_path in
+  server_killed:* | no_server:default | pipewire_stopped_mid_game:*)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
+esac
 
 # heard_after PATTERN COUNT [COMMAND...]: answers COUNT questions while
 # recording the sink; the sounds heard must match PATTERN, which is checked
