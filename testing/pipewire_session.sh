@@ -143,10 +143,13 @@ pulseaudio_server_start() {
 # stream starts, to mix the new one in sooner; a card then plays the mix
 # as rewritten, but the monitor has already passed on the first one, so
 # the recording would show a jump at every stream's start. The sink
-# records what a card would play.
+# records what a card would play. It runs at the sounds' own rate too:
+# PulseAudio's resampler (speex) smears the second note's onset of the
+# right-answer sound enough to look like a 3 ms gap, where PipeWire's does
+# not.
 sink_start() {
   local options=
-  [ "$sound_server" = pulseaudio ] && options=norewinds=1
+  [ "$sound_server" = pulseaudio ] && options="norewinds=1 rate=$monitor_rate"
   sink_module=$(pactl load-module module-null-sink sink_name=$sink_name $options) ||
     pipewire_fail "no null sink"
   until_within $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
