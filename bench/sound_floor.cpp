@@ -1,6 +1,8 @@
 // The floor of the key-to-sound benchmark: a bare SDL program that plays
-// the right-answer sound the way libchime does, on the same server with the
-// same buffer, each time a line comes on stdin.
+// the right-answer sound the way libchime does, on the same server through
+// the same driver (with no SDL_AUDIODRIVER, SDL's PipeWire one where
+// PipeWire listens, as libchime picks) with the same buffer, each time a
+// line comes on stdin.
 //
 //   kakeru_sound_floor WAVE [reopen]
 //
@@ -10,11 +12,17 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char* argv[])
 {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!std::getenv("SDL_AUDIODRIVER") && runtime &&
+        std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0"))
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
     if (argc < 2 || SDL_Init(SDL_INIT_AUDIO) != 0)
         return 2;
     const bool reopen = argc > 2 && std::strcmp(argv[2], "reopen") == 0;
@@ -27,7 +35,9 @@ int main(int argc, char* argv[])
     wanted.freq = 11025;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = 1;
-    wanted.samples = 256; // libchime's buffer
+    // libchime's buffer for the driver
+    const std::string driver = SDL_GetCurrentAudioDriver();
+    wanted.samples = driver == "pulseaudio" || driver == "alsa" ? 384 : 256;
     const auto open = [&] { return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0); };
     SDL_AudioDeviceID device = reopen ? 0 : open();
     char line[64];

@@ -1,14 +1,18 @@
 // The one place where libchime touches SDL.
 //
 // Sounds are played by a thread of the library's own, the player: the
-// caller hands it the sound and returns. Opening and closing a device on a
-// sound server blocks for tens of milliseconds, and a key press must never
-// wait for that.
+// caller hands it the sound and returns. Starting SDL's audio, and opening
+// and closing a device, talk to the sound server, and a server that hangs
+// (stopped, swapping, busy) can keep them waiting for half a minute or for
+// good. Only the player waits for that; a key press never does, and the
+// sounds asked for meanwhile are dropped.
 //
 // SDL keeps an open device fed, with silence when nothing is queued and
 // even when it is paused, so the server's stream runs and the sound card
 // never sleeps. Only closing the device ends the stream; the player closes
-// it after a short quiet time and opens it again for the next sound.
+// it after a short quiet time, and stops SDL's audio with it (a started
+// driver keeps threads of its own: ALSA's looks for new cards every
+// second), and starts both again for the next sound.
 
 #include "sound_output.h"
 
@@ -16,8 +20,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -34,8 +41,6 @@ constexpr int kSampleRate = 11025;
 constexpr SDL_AudioFormat kSampleFormat = AUDIO_S16LSB;
 constexpr Uint8 kChannels = 1;
 constexpr int kBytesPerSecond = kSampleRate * 2 * kChannels;
-/* 256 frames = 23 ms: a new sound cuts the old one off within this time. */
-constexpr Uint16 kDeviceBufferFrames = 256;
 /* How long the device stays open after a sound has ended: answers in a game
    come closer than this, so they find it open, and a stream left running
    stops well within two seconds of the last sound. */
@@ -43,6 +48,17 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 /* A live device takes its first samples within a buffer or two; one that
    has taken none for this long has lost its server. */
 constexpr auto kLongestStall = std::chrono::milliseconds(500);
+/* SDL's own list of drivers ends with ALSA, whose library prints a page of
+   errors at every failed open when no device or server answers. After such
+   a failure that list is tried again only this long after. */
+constexpr auto kNoisyRetry = std::chrono::seconds(30);
+/* How long unloading waits for the player to close its device and end. A
+   player held up by a hung server is left behind, so that neither closing
+   the window nor the end of the program waits on the server. */
+constexpr auto kLongestUnload = std::chrono::seconds(2);
+
+constexpr const char* kAppName = "KAKERU";
+constexpr const char* kStreamRole = "game";
 
 bool HasDeviceFormat(const SDL_AudioSpec& spec)
 {
@@ -55,42 +71,74 @@ Clock::duration PlayingTime(std::size_t bytes)
         std::chrono::duration<double>(static_cast<double>(bytes) / kBytesPerSecond));
 }
 
-/* SDL's audio and its device. Starting and stopping SDL's audio loads and
-   unloads the driver's libraries, so it is done on the caller's thread and
-   at unload: unloading holds the dynamic loader's lock while it waits for
-   the player thread to end, and a player thread waiting for that lock would
-   never end. The player thread opens, feeds and closes the device. */
+/* The device buffer each driver gets, in frames. A new sound cuts the old
+   one off within about this time, and a sound starts about this late; but
+   the server must never run dry while the program waits to be scheduled.
+   SDL's PipeWire driver asks for this as its node's latency and is fed
+   from the server's own thread, so 256 frames (23 ms) never ran dry here,
+   even with KAKERU held 10 ms every 0.3 s. The PulseAudio protocol's
+   stream, which SDL's PulseAudio and ALSA (through its pulse plugin)
+   drivers use, holds only this much and is refilled by SDL's thread when
+   the server asks: with 256 frames pipewire-pulse gave the stream a
+   quantum of 64 frames and it dropped out under load; 384 (35 ms) held
+   up under that hold, and keeps key to sound under 50 ms there. */
+Uint16 DeviceBufferFrames(const char* driver)
+{
+    const std::string name = driver ? driver : "";
+    if (name == "pulseaudio" || name == "alsa")
+        return 384;
+    return 256;
+}
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+/* Whether a PipeWire server listens for this user, as on a PipeWire
+   desktop: its socket is where the client library would look for it. */
+bool PipeWireListens()
+{
+    if (!Environment("PIPEWIRE_REMOTE").empty())
+        return true;
+    std::string folder = Environment("PIPEWIRE_RUNTIME_DIR");
+    if (folder.empty())
+        folder = Environment("XDG_RUNTIME_DIR");
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_socket(std::filesystem::path(folder) / "pipewire-0", error);
+}
+
+/* One way to start SDL's audio: a driver list as SDL_AUDIODRIVER takes it,
+   or none for SDL's own choice. */
+struct DriverChoice {
+    const char* drivers;
+    bool noisy; // may print on failure, so not tried at every sound
+};
+
+/* The player's SDL audio and its device. Only the player thread touches
+   them, but for the last step of unloading, once that thread has ended.
+   Starting and stopping SDL's audio, and closing a device, load and unload
+   libraries (the drivers' client libraries, ALSA's plugins), and unloading
+   this library holds the dynamic loader's lock while it waits for the
+   player: so on its way out the player only gives back its own thread's
+   state (which loads nothing), the
+   unloading thread closes and stops what is still open (the lock is its
+   own), and it waits for the player only for a bounded time. */
 class AudioDevice {
 public:
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
-    ~AudioDevice() { Shutdown(); }
 
-    /* On the caller's thread, while the player thread uses no SDL. Tried
-       again at each sound after the device failed to open or lost its
-       server: a sound server started, or started again, is heard from then
-       on. */
-    bool StartAudio()
-    {
-        if (audioStarted_ && !openFailed_)
-            return true;
-        StopAudio();
-        openFailed_ = false;
-        sdlTouched_ = true;
-        // A library must not take over the program's SIGINT and SIGTERM.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        return audioStarted_;
-    }
-
-    /* Cuts off what plays and starts the samples; false if there is no device. */
+    /* Cuts off what plays and starts the samples; false if there is no
+       device. Without one, SDL's audio is started first. */
     bool Play(const std::vector<Uint8>& samples)
     {
         if (Lost())
-            LoseDevice();
-        if (device_ == 0 && !openFailed_)
-            Open();
+            Stop();
+        if (device_ == 0)
+            Start();
         if (device_ == 0)
             return false;
         // Locked, so that the device is never fed silence between the old
@@ -116,19 +164,86 @@ public:
                (Clock::now() > queuedAt_ + kLongestStall && SDL_GetQueuedAudioSize(device_) == queuedBytes_);
     }
 
-    /* The device lost its server, so SDL's audio is to be started afresh
-       before the next sound. */
-    void LoseDevice()
-    {
-        Close();
-        openFailed_ = true;
-    }
-
     /* Whether samples still wait to be played: a device starved by a busy
        machine plays late, and is not closed before it has played them. */
     bool StillPlaying() const
     {
         return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0;
+    }
+
+    /* Closes the device and stops SDL's audio, after a quiet time or when
+       the device lost its server: started afresh for the next sound, a
+       sound server started, or started again, is heard from then on. */
+    void Stop()
+    {
+        Close();
+        StopAudio();
+    }
+
+    /* When the library is unloaded or the program ends, on the unloading
+       thread, after the player has ended. */
+    void Shutdown()
+    {
+        Stop();
+        // SDL keeps hints and per-thread state until it is quit as a whole;
+        // quit it too unless someone else in the program still uses it.
+        if (sdlTouched_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+        sdlTouched_ = false;
+    }
+
+private:
+    /* Starts SDL's audio with the first driver that opens a device. A
+       driver the user names in SDL_AUDIODRIVER is the only one tried. On a
+       PipeWire desktop, SDL's own PipeWire driver comes first (SDL's list
+       puts it after PulseAudio, which PipeWire serves too, with a longer
+       way to the sink); then PulseAudio, which fails quietly without a
+       server; then SDL's list as it stands. */
+    void Start()
+    {
+        Stop();
+        sdlTouched_ = true;
+        // A library must not take over the program's SIGINT and SIGTERM.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kAppName);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
+        std::vector<DriverChoice> choices;
+        const bool userChose = !Environment("SDL_AUDIODRIVER").empty();
+        if (userChose) {
+            choices.push_back({nullptr, false});
+        } else {
+            if (PipeWireListens())
+                choices.push_back({"pipewire", false});
+            choices.push_back({"pulseaudio", false});
+            if (!noisyFailedAt_ || Clock::now() > *noisyFailedAt_ + kNoisyRetry)
+                choices.push_back({nullptr, true});
+        }
+        for (const DriverChoice& choice : choices) {
+            if (!userChose) {
+                if (choice.drivers)
+                    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, choice.drivers, SDL_HINT_OVERRIDE);
+                else
+                    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            }
+            if (choice.noisy)
+                noisyFailedAt_ = Clock::now(); // until a device opens
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                continue;
+            audioStarted_ = true;
+            // SDL's PipeWire driver starts wherever PipeWire runs, also
+            // where it serves no sound card.
+            if (choice.drivers && std::string(choice.drivers) == "pipewire" && SDL_GetNumAudioDevices(0) <= 0) {
+                StopAudio();
+                continue;
+            }
+            device_ = OpenDevice();
+            if (device_ != 0) {
+                noisyFailedAt_.reset();
+                return;
+            }
+            StopAudio();
+        }
     }
 
     void Close()
@@ -138,31 +253,14 @@ public:
         device_ = 0;
     }
 
-    /* When the library is unloaded or the program ends. */
-    void Shutdown()
+    SDL_AudioDeviceID OpenDevice()
     {
-        StopAudio();
-        // SDL keeps hints and per-thread state until it is quit as a whole;
-        // quit it too unless someone else in the program still uses it.
-        if (sdlTouched_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-            SDL_Quit();
-        sdlTouched_ = false;
-    }
-
-private:
-    void Open()
-    {
-        if (!audioStarted_)
-            return;
         SDL_AudioSpec wanted{};
         wanted.freq = kSampleRate;
         wanted.format = kSampleFormat;
         wanted.channels = kChannels;
-        wanted.samples = kDeviceBufferFrames;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        // A driver that lost its server cannot open again until SDL's
-        // audio is started afresh.
-        openFailed_ = device_ == 0;
+        wanted.samples = DeviceBufferFrames(SDL_GetCurrentAudioDriver());
+        return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     }
 
     void StopAudio()
@@ -175,7 +273,7 @@ private:
 
     bool sdlTouched_ = false;
     bool audioStarted_ = false;
-    bool openFailed_ = false;
+    std::optional<Clock::time_point> noisyFailedAt_;
     SDL_AudioDeviceID device_ = 0;
     Clock::time_point queuedAt_; // when the last sound was queued
     Uint32 queuedBytes_ = 0;
@@ -222,7 +320,8 @@ private:
 /* The player thread, started at the first sound and ended when the library
    is unloaded or the program ends. The caller only leaves it the newest
    sound; one not yet started when a newer one comes is never heard, as it
-   would have been cut off at once. */
+   would have been cut off at once. The player never holds the lock while it
+   works with SDL, so the caller never waits for it. */
 class Player {
 public:
     Player() = default;
@@ -231,24 +330,26 @@ public:
 
     ~Player()
     {
-        {
-            std::lock_guard lock(mutex_);
-            leaving_ = true;
-        }
+        std::unique_lock lock(mutex_);
+        leaving_ = true;
         wake_.notify_one();
-        if (thread_.joinable())
+        if (!thread_.joinable())
+            return;
+        if (ended_.wait_for(lock, kLongestUnload, [this] { return left_; })) {
+            lock.unlock();
             thread_.join();
-        device_.Shutdown();
+            device_.Shutdown();
+        } else {
+            // Held up in SDL by a hung server: left to the end of the
+            // program, with SDL's audio as it is.
+            thread_.detach();
+        }
     }
 
     void Play(std::span<const std::uint8_t> waveFile)
     {
         {
             std::lock_guard lock(mutex_);
-            // While the player thread works with SDL, its device is open,
-            // so SDL's audio is running.
-            if (!busy_ && !device_.StartAudio())
-                return;
             if (!Started())
                 return;
             next_ = waveFile;
@@ -286,12 +387,15 @@ private:
             const std::optional<std::span<const std::uint8_t>> waveFile = std::exchange(next_, std::nullopt);
             if (!waveFile && Clock::now() < *closeAt)
                 continue;
-            busy_ = true;
             lock.unlock();
             closeAt = waveFile ? Start(sounds.SamplesOf(*waveFile), closeAt) : CloseWhenPlayed();
             lock.lock();
-            busy_ = false;
         }
+        // SDL keeps per-thread state (its error message) for threads it did
+        // not start until they give it back.
+        SDL_TLSCleanup();
+        left_ = true;
+        ended_.notify_one();
     }
 
     /* Returns when the device may be closed, if it is open. A file that
@@ -301,7 +405,7 @@ private:
         if (samples.empty())
             return closeAt;
         if (!device_.Play(samples)) {
-            device_.Close();
+            device_.Stop();
             return std::nullopt;
         }
         return Clock::now() + PlayingTime(samples.size()) + kQuietTime;
@@ -309,22 +413,19 @@ private:
 
     std::optional<Clock::time_point> CloseWhenPlayed()
     {
-        if (device_.Lost()) {
-            device_.LoseDevice();
-            return std::nullopt;
-        }
-        if (device_.StillPlaying())
+        if (!device_.Lost() && device_.StillPlaying())
             return Clock::now() + kQuietTime;
-        device_.Close();
+        device_.Stop();
         return std::nullopt;
     }
 
     AudioDevice device_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable ended_;
     std::optional<std::span<const std::uint8_t>> next_;
-    bool busy_ = false; // the player thread works with SDL
     bool leaving_ = false;
+    bool left_ = false; // the player has left SDL to the unloading thread
     bool threadFailed_ = false;
     std::thread thread_;
 };

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#ifndef _WIN32
 #include <wayland-client.h>
+#endif
 
 namespace kakeru {
 
@@ -17,6 +19,7 @@ bool IsSet(const Environment& environment, const char* variable)
     return value && *value;
 }
 
+#ifndef _WIN32
 /* The interface through which a client asks the compositor to draw its frame. */
 constexpr const char* kDecorationManager = "zxdg_decoration_manager_v1";
 
@@ -44,6 +47,7 @@ bool CompositorDrawsFrames()
     wl_display_disconnect(display);
     return answered && found;
 }
+#endif
 
 } // namespace
 
@@ -66,8 +70,10 @@ bool FramesAreOursToLeave(const Environment& environment)
 
 void LeaveWindowFramesToTheCompositor()
 {
+#ifndef _WIN32 // no Wayland on Windows
     if (FramesAreOursToLeave(std::getenv) && CompositorDrawsFrames())
         setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
+#endif
 }
 
 } // namespace kakeru

@@ -91,6 +91,10 @@ void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
 
 bool DesktopSessionNamed()
 {
+#ifdef _WIN32
+    // A Windows session always has its desktop, and names no display.
+    return true;
+#endif
     if (Named("DISPLAY") || Named("WAYLAND_DISPLAY"))
         return true;
     // A list such as "wayland;xcb" is tried in order; one that needs no

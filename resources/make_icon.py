@@ -7,7 +7,9 @@ and the same picture at twice and four times the size as 64 x 64 and
 The larger pictures are scaled up by Scale2x, which keeps the sixteen
 colours and the pixel edges sharp but rounds the stair steps of the
 strokes off; plain pixel doubling would draw the 32 x 32 picture's blocks.
-Needs only Python's standard library.
+Also writes a Windows icon file, KAKERU.ico, with the 32 x 32 and 64 x 64
+pictures as bitmaps and a 256 x 256 one (Scale2x again) as PNG, for the
+program's file and its Start-menu entry. Needs only Python's standard library.
 
 Run it from anywhere:  python3 resources/make_icon.py
 """
@@ -94,16 +96,43 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def write_png(pixels, path):
+def png_bytes(pixels):
     rgb = {key: bytes.fromhex(colour[1:]) for key, colour in PALETTE}
     rows = bytearray()
     for row in pixels:
         rows += b"\x00" + b"".join(rgb[key] for key in row)  # filter type 0 for every scan line
     size = len(pixels)
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)  # 8-bit RGB
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
-                     + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-                     + png_chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + png_chunk(b"IEND", b""))
+
+
+def write_png(pixels, path):
+    path.write_bytes(png_bytes(pixels))
+
+
+def dib_bytes(pixels):
+    """One icon image as Windows keeps it: a 32-bit BGRA bitmap, bottom row
+    first, twice its height in the header, then an all-clear AND mask."""
+    size = len(pixels)
+    bgra = {key: bytes.fromhex(colour[1:])[::-1] + b"\xff" for key, colour in PALETTE}
+    colour_rows = b"".join(b"".join(bgra[key] for key in row) for row in reversed(pixels))
+    mask_row = bytes(((size + 31) // 32) * 4)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
+                         len(colour_rows) + len(mask_row) * size, 0, 0, 0, 0)
+    return header + colour_rows + mask_row * size
+
+
+def write_ico(images, path):
+    """images: (size, bytes) pairs, each a bitmap or a PNG."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        # A size of 256 is written as 0.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    path.write_bytes(out + b"".join(data for _, data in images))
 
 
 if __name__ == "__main__":
@@ -111,4 +140,7 @@ if __name__ == "__main__":
     write_xpm(icon, HERE / "KAKERU.xpm")
     twice = scale2x(icon)
     write_png(twice, HERE / "KAKERU-64.png")
-    write_png(scale2x(twice), HERE / "KAKERU-128.png")
+    four_times = scale2x(twice)
+    write_png(four_times, HERE / "KAKERU-128.png")
+    write_ico([(ICON_SIZE, dib_bytes(icon)), (2 * ICON_SIZE, dib_bytes(twice)),
+               (8 * ICON_SIZE, png_bytes(scale2x(four_times)))], HERE / "KAKERU.ico")

@@ -107,13 +107,17 @@ env "${on_sway[@]}" "$tools/kakeru_wayland_bench" --program "$bin/KAKERU" \
 
 # Through a real sound server, as on a desktop: key to sound with the device
 # still open (answers 1.2 s apart) and after it was closed (2.5 s apart),
-# with each of SDL's two drivers for it, and the idle after the last sound.
+# on the default path (no SDL_AUDIODRIVER: KAKERU takes SDL's PipeWire
+# driver) and with each of SDL's two drivers for it, and the idle after the
+# last sound.
 pipewire_begin "$scratch/pipewire"
-for driver in pulseaudio pipewire; do
+for driver in default pulseaudio pipewire; do
+  chosen=(SDL_AUDIODRIVER=$driver)
+  [ $driver = default ] && chosen=(-u SDL_AUDIODRIVER)
   for pace in 1200 2500; do
     games=$server_games
     [ $pace -eq 2500 ] && games=1
-    SDL_AUDIODRIVER=$driver "$tools/kakeru_sound_latency_bench" --program "$bin/KAKERU" \
+    env "${chosen[@]}" "$tools/kakeru_sound_latency_bench" --program "$bin/KAKERU" \
       --floor "$tools/kakeru_sound_floor" --wave "$KAKERU_ROOT/chime/sounds/WAVE01.wav" \
       --source "$sink_name.monitor" --server-pids "${pipewire_server_pids[0]} ${pipewire_server_pids[2]}" \
       --games "$games" --pace-ms $pace --answer-ms "$answer_ms" --idle-ms "$idle_ms" | sed "s/^/$driver: /"

@@ -2,13 +2,13 @@
 # Cross-compiles the parts of KAKERU that need neither Qt nor SDL (game/,
 # loader/ and libchime's table of sounds) for 64-bit Windows with mingw-w64,
 # and runs their tests under wine.
-#   bash scripts/windows-check.sh [BUILD_DIR]   (default: build-windows)
+#   bash scripts/windows-check.sh [BUILD_DIR]   (default: build-windows/portable)
 # Exits 77 when mingw-w64 is not installed, or, after building, when wine64
 # is not (scripts/test.sh installs both). wine gets a fresh prefix of its own
 # in the build tree, removed afterwards, and runs without a display.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${1:-$ROOT/build-windows}
+BUILD_DIR=${1:-$ROOT/build-windows/portable}
 COMPILER=x86_64-w64-mingw32-g++-posix
 
 if ! command -v "$COMPILER" >/dev/null; then

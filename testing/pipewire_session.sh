@@ -10,7 +10,13 @@
 #   pipewire_prepare FOLDER    the same, but only the runtime folder and the
 #                              session bus: no sound server runs yet
 #   pipewire_servers_start     starts pipewire, wireplumber, pipewire-pulse
-#                              and the sink
+#                              and the sink; with sound_server=pulseaudio
+#                              set before, a real PulseAudio server instead,
+#                              as on a desktop without PipeWire
+#   servers_stop NAME...       stops those server processes (SIGSTOP), as a
+#                              hung server: pipewire, wireplumber,
+#                              pipewire-pulse or pulseaudio
+#   servers_continue           lets every server go on (SIGCONT)
 #   pipewire_kill              kills the server processes, as a crash would
 #   pipewire_restart           starts them again, with the sink
 #   sink_remove                unloads the null sink
@@ -27,8 +33,8 @@
 #   sink_inputs                what `pactl list sink-inputs` says now
 #   stream_state               "none" when no stream plays into the sink,
 #                              "corked" when each is corked, else "running"
-#   server_ticks               CPU ticks (user + system) used by pipewire
-#                              and pipewire-pulse so far
+#   server_ticks               CPU ticks (user + system) used by the sound
+#                              server's processes so far
 #
 # The sink is named $sink_name. Each start waits for what it needs with a
 # deadline and says what did not come up.
@@ -88,8 +94,17 @@ pipewire_prepare() {
     pipewire_fail "the session bus did not start"
 }
 
+# What pipewire_servers_start starts: pipewire or pulseaudio.
+sound_server=pipewire
+declare -A server_pid=()
+
 pipewire_servers_start() {
   pipewire_server_pids=()
+  server_pid=()
+  if [ "$sound_server" = pulseaudio ]; then
+    pulseaudio_server_start
+    return
+  fi
   pipewire >>"$(pipewire_log pipewire)" 2>&1 &
   pipewire_server_pids+=($!)
   polls_until $pipewire_start_seconds test -S "$pipewire_dir/pipewire-0" ||
@@ -98,8 +113,35 @@ pipewire_servers_start() {
   pipewire_server_pids+=($!)
   pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1 &
   pipewire_server_pids+=($!)
+  server_pid=([pipewire]=${pipewire_server_pids[0]} [wireplumber]=${pipewire_server_pids[1]}
+              [pipewire-pulse]=${pipewire_server_pids[2]})
   polls_until $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
-  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name) ||
+  sink_start
+}
+
+# Debian's PulseAudio with no configuration of its own: only its socket,
+# where the client library looks for it, and the null sink.
+pulseaudio_server_start() {
+  pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 -n \
+    --load=module-native-protocol-unix --log-target=stderr >>"$(pipewire_log pulseaudio)" 2>&1 &
+  pipewire_server_pids+=($!)
+  server_pid=([pulseaudio]=$!)
+  polls_until $pipewire_start_seconds pactl info || pipewire_fail "pulseaudio did not answer"
+  sink_start
+}
+
+# A PulseAudio sink rewinds what it has mixed but not yet played when a
+# stream starts, to mix the new one in sooner; a card then plays the mix
+# as rewritten, but the monitor has already passed on the first one, so
+# the recording would show a jump at every stream's start. The sink
+# records what a card would play. It runs at the sounds' own rate too:
+# PulseAudio's resampler (speex) smears the second note's onset of the
+# right-answer sound enough to look like a 3 ms gap, where PipeWire's does
+# not.
+sink_start() {
+  local options=
+  [ "$sound_server" = pulseaudio ] && options="norewinds=1 rate=$monitor_rate"
+  sink_module=$(pactl load-module module-null-sink sink_name=$sink_name $options) ||
     pipewire_fail "no null sink"
   polls_until $pipewire_start_seconds sink_exists || pipewire_fail "the null sink did not show up"
   pactl set-default-sink $sink_name
@@ -132,6 +174,16 @@ pipewire_restart() {
 sink_remove() {
   pactl unload-module "$sink_module"
   polls_until $pipewire_start_seconds not sink_exists || pipewire_fail "the null sink stayed"
+}
+
+servers_stop() {
+  local name
+  for name in "$@"; do kill -STOP "${server_pid[$name]}"; done
+}
+
+servers_continue() {
+  local pid
+  for pid in "${pipewire_server_pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
 }
 
 session_manager_hold() {
@@ -186,7 +238,7 @@ process_ticks() {
 
 server_ticks() {
   local pid total=0
-  for pid in "${pipewire_server_pids[0]}" "${pipewire_server_pids[2]}"; do
+  for pid in "${pipewire_server_pids[@]}"; do
     total=$((total + $(process_ticks "$pid")))
   done
   echo $total

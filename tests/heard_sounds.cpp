@@ -1,22 +1,15 @@
 // Finds the game's sounds in a recording of what reached a sound server's
-// sink, for the end-to-end tests that play through a real server.
+// sink (see heard_sounds.h).
 //
-//   kakeru_heard_sounds RECORDING WAVE01 WAVE02 [EXPECTED]
-//
-// RECORDING is raw 32-bit float little-endian stereo at the sounds' own rate
-// (11025 Hz), as parec writes it: float, so that a level above full scale in
-// the sink shows as such rather than being clipped by the recorder. The
-// server resamples on the way in and out, so the sounds are found in the
-// left channel by normalised cross-correlation of each sound's start, not
-// byte for byte; the right one must hold the same. Prints one line per sound found, in order:
-//   SOUND START_SECONDS MATCH GAIN
-// and then checks that each sound is whole up to where the next one cuts it
-// off, and that nothing clips. Gaps in a sound are reported; they fail
-// only beyond what a starved server makes (the rule is at kLongestGap
-// below). With EXPECTED (a string of sound numbers such as "1121"), the
-// sounds found must be exactly those, in order.
-// Exits 0 when every check holds, 3 when only dropouts were found, 1 when
-// anything else is wrong, 2 on bad input.
+// The server resamples on the way in and out, so the sounds are found in
+// the left channel by normalised cross-correlation of each sound's start,
+// not byte for byte; the right one must hold the same. Then each sound is
+// checked to be whole, block by block, up to where the next one cuts it
+// off, and nothing may clip.
+
+#include "heard_sounds.h"
+
+#include "wave_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,20 +17,16 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+namespace kakeru::heard {
+
 namespace {
 
-using Samples = std::vector<float>;
-
-constexpr int kSampleRate = 11025;
-constexpr int kOnlyDropouts = 3;
 /* 150 ms: long enough to hold the second note of the right-answer sound,
    so that its start is placed exactly and matches nowhere inside either
    sound. The bar is low enough that a short gap in it still leaves a
@@ -47,10 +36,16 @@ constexpr double kStartMatch = 0.6;
 /* Two sounds never start closer together than this in a game. */
 constexpr std::size_t kFewestSamplesApart = kSampleRate / 10;
 /* A dropout shows as a stretch of the recording unlike the sound there. */
-constexpr std::size_t kBlockSamples = kSampleRate / 100;
+constexpr std::size_t kBlockSamples = kSampleRate * 4 / 1000;
 constexpr double kBlockMatch = 0.5;
-/* How far a block may have moved from where the block before it was. */
+/* How far back from where the block before it was found a block may be. */
 constexpr std::ptrdiff_t kLargestShift = kSampleRate / 200; // 5 ms
+/* Within a sound the server's resampling moves nothing by more than this:
+   a block that is not within it of where the one before it was is missing,
+   and the rest of the sound is looked for again after it. A tone also
+   matches itself a period away, which is how a hole could otherwise pass
+   for a small move of the rest. */
+constexpr std::ptrdiff_t kLargestJitter = 2; // samples
 /* How far the rest of a sound may have moved after a gap: the server plays
    late what came late, the recorder drops what it could not take. */
 constexpr std::size_t kLongestResync = kSampleRate * 120 / 1000;
@@ -63,20 +58,17 @@ constexpr double kPiecedStartMatch = 0.8;
    farther, or the pieces of a sound found already would be found again
    from within it. */
 constexpr std::size_t kPieceReach = kSampleRate * 50 / 1000;
-/* The dropout rule. The device's period is 256 frames, 23 ms; a starved
-   machine's server misses a period or a few now and then, in any client's
-   stream, and plays the rest late, and a starved recorder loses a few
-   milliseconds. Those gaps are reported and pass. A sound fails when one
-   gap is longer than three periods, or when its gaps add up to more than
-   a quarter of it: no underrun of a busy machine does that, while a device
-   stopped under a sound does. A sound cut short at its end (its device
-   closed early) or silence slipped in before the sound that cuts it off
-   shows as a gap that runs to its end, and fails when that is longer than
-   two blocks. Under load here (two busy loops on the test's two cores,
-   another test beside it) gaps of one block, 10 ms, were seen, never
-   longer. */
+/* The dropout rule. A hole of a few milliseconds in a chime is a click the
+   player hears, so every gap is a dropout: with blocks of 4 ms, any hole
+   of 8 ms or more holds a whole block. A test reports dropouts, rather
+   than failing on them, only where it saw the machine itself stall longer
+   than the hold it puts on the program. Beyond what any stall makes, a
+   sound is broken: one gap longer than 70 ms, or gaps adding up to more
+   than a quarter of it, as when a device stops under a sound; or more
+   than 20 ms missing at its end (its device closed early, or silence
+   slipped in before the sound that cuts it off). */
 constexpr std::size_t kLongestGap = kSampleRate * 70 / 1000;
-constexpr std::size_t kLongestGapAtTheEnd = 2 * kBlockSamples;
+constexpr std::size_t kLongestGapAtTheEnd = kSampleRate * 20 / 1000;
 constexpr std::size_t kMostMissedOutOf = 4;
 /* Blocks of the sound quieter than this (against its loudest block) are
    left out of the dropout check: they are mostly the server's noise. */
@@ -84,59 +76,6 @@ constexpr double kQuietBlock = 0.005;
 /* The sink mixes in float: anything at or beyond full scale clips at the card. */
 constexpr float kClipLevel = 1.0f;
 constexpr std::size_t kChannels = 2;
-
-std::optional<std::vector<char>> ReadFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Recording {
-    Samples left, right;
-};
-
-Recording FromFloatStereo(const std::vector<char>& bytes)
-{
-    const std::size_t frames = bytes.size() / (kChannels * sizeof(float));
-    Recording recording{Samples(frames), Samples(frames)};
-    for (std::size_t i = 0; i < frames; ++i) {
-        std::memcpy(&recording.left[i], &bytes[i * kChannels * sizeof(float)], sizeof(float));
-        std::memcpy(&recording.right[i], &bytes[(i * kChannels + 1) * sizeof(float)], sizeof(float));
-    }
-    return recording;
-}
-
-Samples FromS16(const char* bytes, std::size_t count)
-{
-    Samples samples(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto low = static_cast<std::uint8_t>(bytes[2 * i]);
-        const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1]);
-        samples[i] = static_cast<float>(static_cast<std::int16_t>(low | high << 8)) / 32768.0f;
-    }
-    return samples;
-}
-
-/* The samples of a RIFF WAVE file, found by its "data" chunk. */
-std::optional<Samples> WaveSamples(const char* path)
-{
-    const auto file = ReadFile(path);
-    if (!file || file->size() < 12)
-        return std::nullopt;
-    std::size_t at = 12;
-    while (at + 8 <= file->size()) {
-        const std::string id(file->data() + at, 4);
-        std::uint32_t size = 0;
-        for (int i = 3; i >= 0; --i)
-            size = size << 8 | static_cast<std::uint8_t>((*file)[at + 4 + static_cast<std::size_t>(i)]);
-        if (id == "data" && at + 8 + size <= file->size())
-            return FromS16(file->data() + at + 8, size / 2);
-        at += 8 + size + size % 2;
-    }
-    return std::nullopt;
-}
 
 double Dot(const float* a, const float* b, std::size_t count)
 {
@@ -152,11 +91,6 @@ double Match(const float* a, const float* b, std::size_t count)
     const double energy = Dot(a, a, count) * Dot(b, b, count);
     return energy > 0 ? Dot(a, b, count) / std::sqrt(energy) : 0.0;
 }
-
-struct Sound {
-    int number;
-    Samples samples;
-};
 
 struct Found {
     int number;
@@ -292,15 +226,18 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
     for (std::size_t block = 0; block + kBlockSamples <= length; block += kBlockSamples) {
         if (Dot(&sound[block], &sound[block], kBlockSamples) < kQuietBlock * loudest)
             continue;
-        const auto matchAt = [&](std::ptrdiff_t lag) {
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + block) + lag;
+        const auto matchOfBlockAt = [&](std::size_t which, std::ptrdiff_t lag) {
+            if (which + kBlockSamples > length)
+                return 1.0; // past the end: nothing to contradict
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(found.start + which) + lag;
             // Never back into what an earlier block was found in: a tone
             // is found again a period away, and silence must stay a gap.
             if (at < 0 || at < heardUpTo - kLargestShift ||
                 static_cast<std::size_t>(at) + kBlockSamples > std::min(end, recording.size()))
                 return 0.0;
-            return Match(&recording[static_cast<std::size_t>(at)], &sound[block], kBlockSamples);
+            return Match(&recording[static_cast<std::size_t>(at)], &sound[which], kBlockSamples);
         };
+        const auto matchAt = [&](std::ptrdiff_t lag) { return matchOfBlockAt(block, lag); };
         const auto bestWithin = [&](std::ptrdiff_t reach) {
             double best = 0;
             std::ptrdiff_t bestShift = shift;
@@ -313,13 +250,14 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
             }
             return std::pair{best, bestShift};
         };
-        // After a gap, the nearest place where the block is clearly there:
-        // a tone matches itself a period away too, and the best of those
-        // would make the gap look longer than it is.
+        // After a gap, the nearest place where the block is clearly there,
+        // and the next one too: a tone matches itself a period away, and a
+        // block half in the gap may match nowhere but there.
         const auto nearestWithin = [&](std::ptrdiff_t reach) {
             for (std::ptrdiff_t distance = 0; distance <= reach; ++distance)
                 for (const std::ptrdiff_t lag : {shift + distance, shift - distance})
-                    if (const double match = matchAt(lag); match >= kResyncMatch)
+                    if (const double match = matchAt(lag);
+                        match >= kResyncMatch && matchOfBlockAt(block + kBlockSamples, lag) >= kResyncMatch)
                         return std::pair{match, lag};
             return std::pair{0.0, shift};
         };
@@ -333,14 +271,16 @@ std::vector<Gap> Gaps(const Samples& recording, const Found& found, const Sample
             heard();
             continue;
         }
-        auto [best, bestShift] = bestWithin(kLargestShift);
+        // Outside a gap the place may only drift; a block not found there
+        // starts a gap, and the place is looked for again after it, the
+        // nearest first.
+        auto [best, bestShift] = bestWithin(kLargestJitter);
         if (best < kBlockMatch && inAGap)
             std::tie(best, bestShift) = nearestWithin(static_cast<std::ptrdiff_t>(kLongestResync));
         if (best >= kBlockMatch) {
-            if (inAGap) {
-                const auto moved = static_cast<std::size_t>(std::abs(bestShift - shift));
-                gaps.back().samples = std::max(gaps.back().samples, moved);
-            }
+            if (inAGap)
+                gaps.back().samples =
+                    std::max(gaps.back().samples, static_cast<std::size_t>(std::abs(bestShift - shift)));
             shift = bestShift;
             heard();
             continue;
@@ -361,7 +301,7 @@ const Sound& SoundNumbered(const std::vector<Sound>& sounds, int number)
     return *std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.number == number; });
 }
 
-/* Whether the gaps in a sound are only what a starved server makes. */
+/* Whether the gaps in a sound are still what a stalled machine makes. */
 bool GapsPass(const std::vector<Gap>& gaps, std::size_t checkedSamples)
 {
     std::size_t missed = 0;
@@ -373,7 +313,8 @@ bool GapsPass(const std::vector<Gap>& gaps, std::size_t checkedSamples)
     return missed * kMostMissedOutOf <= checkedSamples;
 }
 
-bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const std::vector<Sound>& sounds)
+bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const std::vector<Sound>& sounds,
+                bool& broken)
 {
     bool whole = true;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -388,13 +329,14 @@ bool CheckWhole(const Samples& recording, const std::vector<Found>& found, const
         if (gaps.empty())
             continue;
         const bool passes = GapsPass(gaps, length);
-        std::printf("%s: sound %d at %.3f s:", passes ? "short gaps" : "dropout", found[i].number,
+        std::printf("%s: sound %d at %.3f s:", passes ? "dropout" : "broken", found[i].number,
                     static_cast<double>(found[i].start) / kSampleRate);
         for (const Gap& gap : gaps)
             std::printf(" %zu ms at %.3f s%s", gap.samples * 1000 / kSampleRate,
                         static_cast<double>(gap.from) / kSampleRate, gap.atTheEnd ? " to its end" : "");
         std::printf("\n");
-        whole = whole && passes;
+        broken = broken || !passes;
+        whole = false;
     }
     return whole;
 }
@@ -423,23 +365,36 @@ bool CheckChannelsAlike(const Recording& recording)
 
 } // namespace
 
-int main(int argc, char** argv)
+Recording FromFloatStereo(const std::vector<char>& bytes)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s RECORDING WAVE01 WAVE02 [EXPECTED]\n", argv[0]);
-        return 2;
+    const std::size_t frames = bytes.size() / (kChannels * sizeof(float));
+    Recording recording{Samples(frames), Samples(frames)};
+    for (std::size_t i = 0; i < frames; ++i) {
+        std::memcpy(&recording.left[i], &bytes[i * kChannels * sizeof(float)], sizeof(float));
+        std::memcpy(&recording.right[i], &bytes[(i * kChannels + 1) * sizeof(float)], sizeof(float));
     }
-    const auto bytes = ReadFile(argv[1]);
-    const auto right = WaveSamples(argv[2]);
-    const auto wrong = WaveSamples(argv[3]);
-    if (!bytes || !right || !wrong || right->size() < kStartSamples || wrong->size() < kStartSamples) {
-        std::fprintf(stderr, "%s: cannot read the recording or the sounds\n", argv[0]);
-        return 2;
-    }
-    const Recording both = FromFloatStereo(*bytes);
-    const Samples& recording = both.left;
-    const std::vector<Sound> sounds = {{1, *right}, {2, *wrong}};
+    return recording;
+}
 
+std::optional<Samples> WaveSamples(const std::filesystem::path& file)
+{
+    const std::optional<chime_test::WaveFile> wave = chime_test::ParseWave(chime_test::ReadFileBytes(file));
+    if (!wave || wave->bitsPerSample != 16 || wave->channels != 1)
+        return std::nullopt;
+    Samples samples(wave->data.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto value = static_cast<std::int16_t>(wave->data[2 * i] | wave->data[2 * i + 1] << 8);
+        samples[i] = static_cast<float>(value) / 32768.0f;
+    }
+    return samples;
+}
+
+int Judge(const Recording& both, const std::vector<Sound>& sounds, const std::optional<std::string>& expected)
+{
+    for (const Sound& sound : sounds)
+        if (sound.samples.size() < kStartSamples)
+            return kBadInput;
+    const Samples& recording = both.left;
     const std::vector<Found> found = FindStarts(recording, sounds);
     std::string heard;
     for (const Found& f : found) {
@@ -449,14 +404,17 @@ int main(int argc, char** argv)
     std::printf("heard %zu sounds in %.1f s: %s\n", found.size(), static_cast<double>(recording.size()) / kSampleRate,
                 heard.c_str());
 
-    const bool whole = CheckWhole(recording, found, sounds);
-    bool ok = CheckNoClipping(both);
+    bool broken = false;
+    const bool whole = CheckWhole(recording, found, sounds, broken);
+    bool ok = CheckNoClipping(both) && !broken;
     ok = CheckChannelsAlike(both) && ok;
-    if (argc == 5 && heard != argv[4]) {
-        std::printf("expected the sounds %s\n", argv[4]);
+    if (expected && heard != *expected) {
+        std::printf("expected the sounds %s\n", expected->c_str());
         ok = false;
     }
     if (!ok)
-        return 1;
-    return whole ? 0 : kOnlyDropouts;
+        return kWrong;
+    return whole ? kWhole : kOnlyDropouts;
 }
+
+} // namespace kakeru::heard

@@ -13,6 +13,15 @@
 //                                     count of right answers typed and the
 //                                     digits to type
 //   kakeru_probe game_ms              how long a game lasts, in milliseconds
+//   kakeru_probe sound_plan           the whole game played through a sound
+//                                     server: "AT_MS DIGITS" for each answer,
+//                                     then "sounds SOUNDS right COUNT"
+//   kakeru_probe hold PID PERIOD_MS HOLD_MS SECONDS
+//                                     stops PID for HOLD_MS every PERIOD_MS
+//                                     (none if 0), as a busy desktop holds a
+//                                     program, for SECONDS or until PID ends;
+//                                     prints how late, at worst, this probe
+//                                     itself was woken: the machine's own stall
 //   kakeru_probe shows WINDOW SCREEN  exit 0 if the window's client area shows
 //                                     SCREEN exactly: "title", or "result:N"
 //                                     for the result of a game with N correct
@@ -47,12 +56,15 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "key_typing.h"
 #include "x_window.h"
 
 #include "Form2.h"
 #include "answer_keys.h"
+#include "machine_hold.h"
+#include "sound_plan.h"
 #include "null_screen.h"
 #include "program.h"
 #include "program_with_sound.h"
@@ -160,6 +172,25 @@ int Games(int games, double keysPerSecond, double seconds, int everyWrong)
         std::printf("%d %s\n", right, digits.c_str());
         paper.game.Form1_KeyDown(kakeru::kSpaceKey); // back to the title
     }
+    return 0;
+}
+
+int PrintSoundPlan()
+{
+    GameOnPaper paper;
+    paper.game.Form1_KeyDown(kakeru::kSpaceKey);
+    std::vector<std::int32_t> products;
+    const auto productOf = [&](int question) {
+        while (static_cast<int>(products.size()) <= question) {
+            products.push_back(paper.game.Variables().Product);
+            paper.type(products.back());
+        }
+        return products[static_cast<std::size_t>(question)];
+    };
+    const kakeru::testing::SoundPlan plan = kakeru::testing::WholeGameOfSounds(productOf);
+    for (const kakeru::testing::TimedAnswer& answer : plan.answers)
+        std::printf("%d %s\n", answer.atMs, answer.digits.c_str());
+    std::printf("sounds %s right %d\n", plan.sounds.c_str(), plan.right);
     return 0;
 }
 
@@ -306,6 +337,8 @@ int main(int argc, char* argv[])
         return SpeakX(command, argv[2], nullptr);
     if (argc == 4 && command == "type")
         return SpeakX(command, argv[2], argv[3]);
+    if (argc == 6 && command == "hold")
+        return probe::Hold(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
 
     QApplication application(argc, argv);
     kakeru::SetUpApplication();
@@ -316,6 +349,8 @@ int main(int argc, char* argv[])
         return WrongAnswer(args[2].toInt());
     if ((args.size() == 5 || args.size() == 6) && args[1] == QLatin1String("games"))
         return Games(args[2].toInt(), args[3].toDouble(), args[4].toDouble(), args.size() == 6 ? args[5].toInt() : 0);
+    if (args.size() == 2 && args[1] == QLatin1String("sound_plan"))
+        return PrintSoundPlan();
     if (args.size() == 4 && args[1] == QLatin1String("shows"))
         return Shows(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("matches"))
@@ -325,7 +360,8 @@ int main(int argc, char* argv[])
     if (args.size() == 4 && args[1] == QLatin1String("grab"))
         return GrabWindow(args[2]).save(args[3]) ? 0 : kMismatch;
     std::fprintf(stderr, "usage: kakeru_probe answers COUNT [FROM] | wrong FROM | games GAMES RATE SECONDS [EVERY]"
-                         " | game_ms | shows WINDOW SCREEN | matches FILE SCREEN"
+                         " | game_ms | sound_plan | hold PID PERIOD_MS HOLD_MS SECONDS"
+                         " | shows WINDOW SCREEN | matches FILE SCREEN"
                          " | same FILE FILE | grab WINDOW FILE | type WINDOW RATE | close WINDOW | caption\n");
     return kUsage;
 }

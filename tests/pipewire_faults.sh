@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # When the sound server fails, KAKERU plays a whole game on: each key is
-# answered promptly, the result shows, and the window closes cleanly.
+# answered promptly, the clock keeps time, the result shows, and the window
+# closes cleanly. Nothing is printed at every answer.
 #
-# usage: pipewire_faults.sh KAKERU kakeru_probe kakeru_heard_sounds SOUNDS_DIR DRIVER CASE
-#   DRIVER: the SDL audio driver, pulseaudio or pipewire
+# usage: pipewire_faults.sh KAKERU kakeru_probe kakeru_heard_sounds SOUNDS_DIR PATH CASE
+#   PATH: the way the sound takes, as heard_game.sh names them
 #   CASE:
 #     no_server     no server runs at the start: the first answers are
 #                   silent; once a server is started the next ones are heard,
@@ -14,76 +15,45 @@
 #                   all but at most the first (its device still belonged to
 #                   the server that died)
 #     sink_removed  the sink is taken away while a sound plays
-#     slow_link     the session manager stalls for 2.5 s while the device
+#     slow_link     the session manager stalls for 3.5 s while the device
 #                   opens, so its stream starts late: the answer that comes
 #                   last before it goes on, and those after, are heard
+#     pulse_stopped_at_start, pipewire_stopped_at_start
+#                   pipewire-pulse, or pipewire itself, hangs (SIGSTOP)
+#                   before the first sound; once it goes on, the answers
+#                   after are heard, all but at most the first
+#     pipewire_stopped_mid_game
+#                   pipewire hangs while the device is open, and still
+#                   hangs when the game ends and the window is closed
 # Set KAKERU_RECORDINGS to a folder to keep the recordings.
-set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
-source "$here/xvfb_session.sh"
-source "$here/../testing/pipewire_session.sh"
+source "$here/heard_game.sh"
 
-readonly heard_sounds=$3 sounds=$4 driver=$5 fault=$6
-readonly answered=30
+readonly fault=$6
 # Generous: a window that keeps up answers a key in a few milliseconds.
 readonly prompt_ms=1000
+# The game's 30 s, and the time a busy machine takes to show the result.
+readonly game_ms=33000
+# At most one page from alsa-lib in all, where SDL's own list of drivers
+# ends in ALSA with no server to reach.
+readonly most_lines=10
 
-session_begin "$1" "$2"
-trap 'pipewire_end; session_end' EXIT
-pipewire_prepare "$work/runtime"
-[ "$fault" = no_server ] || pipewire_servers_start
-export SDL_AUDIODRIVER=$driver
+if [ "$fault" = no_server ]; then
+  heard_begin "$1" "$2" "$3" "$4" "$5" prepare
+else
+  heard_begin "$1" "$2" "$3" "$4" "$5"
+fi
 # SDL's drivers leave a few small blocks behind in the client libraries of
 # a server that died, which LeakSanitizer can no longer name once SDL has
 # unloaded them; KAKERU's own memory is leak-checked by the other cases.
-[ "$fault" = server_killed ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-mapfile -t answers < <("$probe" answers $answered)
-question=0
-slowest_ms=0
-# answer COUNT: answers the next COUNT questions right, a second apart, so
-# that each sound is heard to its end; keeps the slowest key's time.
-answer() {
-  local i typing ms
-  for ((i = 0; i < $1; i++)); do
-    typing=$(kakeru_type 0 "${answers[$question]}") || {
-      kakeru_runs || fail "KAKERU ended at answer $((question + 1))"
-      fail "the window stopped answering keys: $typing"
-    }
-    ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
-    [ "$ms" -le $slowest_ms ] || slowest_ms=$ms
-    question=$((question + 1))
-    sleep 1
-  done
-}
-
-# answering_while COMMAND...: runs COMMAND (a server start, which may take
-# seconds on a busy machine) while the next questions are answered right, a
-# second apart, so that none of them times out meanwhile and the answers
-# stay in step with the game.
-answering_while() {
-  local progress=$work/answered_meanwhile stop=$work/stop_answering
-  rm -f "$stop"
-  echo "$question $slowest_ms" >"$progress"
-  (
-    local i=$question typing ms slowest=$slowest_ms
-    until [ -e "$stop" ]; do
-      typing=$(kakeru_type 0 "${answers[$i]}") || exit 1
-      ms=$(sed -n 's/.*slowest answer \([0-9]*\).*/\1/p' <<<"$typing")
-      [ "$ms" -le $slowest ] || slowest=$ms
-      i=$((i + 1))
-      echo "$i $slowest" >"$progress"
-      sleep 1
-    done
-  ) &
-  local answering=$!
-  # Ended with the session if COMMAND fails the test.
-  session_pids+=($answering)
-  "$@"
-  touch "$stop"
-  wait $answering || { kakeru_runs || fail "KAKERU ended while the server started"; fail "the window stopped answering keys while the server started"; }
-  read -r question slowest_ms <"$progress"
-}
+# So does alsa-lib's parsed configuration, kept for the life of the process,
+# where the default path ends in ALSA with no server (no_server); and a
+# player left behind in a hung server at the end keeps all of SDL's
+# (pipewire_stopped_mid_game).
+case $fault:$sound_path in
+  server_killed:* | no_server:default | pipewire_stopped_mid_game:*)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
+esac
 
 # heard_after PATTERN COUNT [COMMAND...]: answers COUNT questions while
 # recording the sink; the sounds heard must match PATTERN, which is checked
@@ -98,9 +68,9 @@ heard_after() {
   local recording=$work/sink$question.raw
   sink_record "$recording"
   "${@:3}"
-  answer "$2"
+  answer_right "$2"
   sink_record_stop
-  [ -n "${KAKERU_RECORDINGS:-}" ] && cp "$recording" "$KAKERU_RECORDINGS/${driver}_${fault}_$question.raw"
+  [ -n "${KAKERU_RECORDINGS:-}" ] && cp "$recording" "$KAKERU_RECORDINGS/${sound_path}_${fault}_$question.raw"
   recordings+=("$1 $2 $recording")
 }
 
@@ -115,7 +85,7 @@ check_what_was_heard() {
     # 3: dropouts only.
     [ $status -le 1 ] || [ $status -eq 3 ] || fail "the recording could not be read: $(tail -n 3 "$(pipewire_log parec)" 2>/dev/null)"
     heard=$(sed -n 's/^heard .*: *//p' <<<"$heard")
-    echo "$driver $fault: heard '$heard' for $count right answers"
+    echo "$sound_path $fault: heard '$heard' for $count right answers"
     [[ $heard =~ ^$pattern$ ]] || fail "heard '$heard' for $count right answers, not $pattern"
   done
 }
@@ -130,37 +100,60 @@ hold_for() {
 
 kakeru_start
 waits_for title 10 || fail "the title screen did not show"
+case $fault in
+  pulse_stopped_at_start) servers_stop pipewire-pulse ;;
+  pipewire_stopped_at_start) servers_stop pipewire ;;
+esac
 kakeru_type 0 " " >/dev/null || fail "the window did not answer the Space"
+started=$(now_ms)
 case $fault in
   no_server)
-    answer 3
+    answer_right 3
     answering_while pipewire_servers_start
     heard_after '1{2,3}' 3 ;;
   server_killed)
     heard_after '1{2,3}' 3
     pipewire_kill
-    answer 2
+    answer_right 2
     answering_while pipewire_restart
-    heard_after '1{2,3}' 3 ;;
+    # The last answer given while the server restarted may sound as the
+    # recording starts.
+    heard_after '1{2,4}' 3 ;;
   slow_link)
     # The device closes after a quiet and opens for the next sound.
     heard_after '1{2,3}' 3
     sleep 2
     heard_after '1{2,5}' 5 hold_for 3.5 ;;
   sink_removed)
-    answer 2
-    kakeru_type 0 "${answers[$question]}" >/dev/null
-    question=$((question + 1))
-    sink_remove
-    answer 3 ;;
+    answer_right 2
+    # The sink goes while the first of these answers sounds.
+    answering_while sink_remove
+    answer_right 3 ;;
+  pulse_stopped_at_start | pipewire_stopped_at_start)
+    answer_right 5
+    servers_continue
+    # The sound asked for last while it hung may come out as it goes on.
+    heard_after '1{2,5}' 4 ;;
+  pipewire_stopped_mid_game)
+    heard_after '1{2,3}' 3
+    servers_stop pipewire
+    answer_right 6 ;;
   *) fail "unknown case $fault" ;;
 esac
-echo "$driver $fault: the slowest key took $slowest_ms ms"
+echo "$sound_path $fault: the slowest key took $slowest_ms ms"
 [ "$slowest_ms" -lt $prompt_ms ] || fail "a key took $slowest_ms ms to be answered"
 
 waits_for "result:$question" 60 || fail "no result screen with $question correct answers"
+game_took_ms=$(($(now_ms) - started))
+echo "the game took $game_took_ms ms from the Space to its result"
+[ $game_took_ms -lt $game_ms ] || fail "the game took $game_took_ms ms: its clock lost time"
+lines=$(wc -l <"$work/kakeru.log")
+echo "KAKERU wrote $lines lines for $question answers"
+[ "$lines" -le $most_lines ] || fail "KAKERU wrote $lines lines for $question answers"
 check_what_was_heard
 kakeru_type 0 " " >/dev/null
 waits_for title 10 || fail "Space on the result screen did not lead back to the title"
+close_started=$(now_ms)
 kakeru_closes_cleanly
-echo "PASS: $driver $fault: a whole game played on"
+echo "the window closed in $(($(now_ms) - close_started)) ms"
+echo "PASS: $sound_path $fault: a whole game played on"

@@ -2,7 +2,9 @@
 // driver. Every test here runs in a process of its own (see CMakeLists.txt),
 // because the library opens its device once per load.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <thread>
@@ -18,6 +20,12 @@ namespace {
 constexpr auto kWhileStillPlaying = std::chrono::milliseconds(150);
 /* Long enough for a device to have opened and started if it were going to. */
 constexpr auto kTimeToStartPlaying = std::chrono::milliseconds(200);
+
+/* How long the old sound may go on after a new one is asked for: a device
+   buffer or two. A device that takes far more than that at once cuts the
+   old sound off late and starts the new one late. */
+constexpr double kLongestCutOffSeconds = 0.060;
+constexpr double kBytesPerSecond = 11025.0 * 2;
 
 /* The longest a device may go on being fed after its sound has ended. */
 constexpr double kMostSecondsFedAfterTheSound = 2.0;
@@ -75,6 +83,52 @@ TEST_F(DiskPlayback, TheSameNumberAgainRestartsTheSound)
     ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
     chime.Unload();
     EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, rightAnswer));
+}
+
+/* Where the sound's first audible sample is, in bytes. */
+std::size_t LeadingSilence(const Bytes& sound)
+{
+    const Bytes audible = Audible(sound);
+    return static_cast<std::size_t>(std::search(sound.begin(), sound.end(), audible.begin(), audible.end()) -
+                                    sound.begin());
+}
+
+/* The time between the two calls against the time between the two sounds
+   as the device played them: the difference is how long the old sound went
+   on after the new one was asked for. */
+TEST_F(DiskPlayback, ANewSoundCutsTheOldOneOffWithinADeviceBufferOrTwo)
+{
+    Play(1);
+    const auto firstCalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(disk.WaitUntilStarted());
+    std::this_thread::sleep_for(kWhileStillPlaying);
+    Play(2);
+    const std::chrono::duration<double> called = std::chrono::steady_clock::now() - firstCalled;
+    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    chime.Unload();
+    const Bytes heard = disk.Heard();
+    ASSERT_TRUE(HeardCutOffThen(heard, rightAnswer, wrongAnswer));
+
+    const std::size_t firstStart = LeadingSilence(heard) - LeadingSilence(rightAnswer);
+    const Bytes second = Audible(wrongAnswer);
+    const auto secondAt = std::search(heard.begin(), heard.end(), second.begin(), second.end());
+    const std::size_t secondStart = static_cast<std::size_t>(secondAt - heard.begin()) - LeadingSilence(wrongAnswer);
+    const double played = static_cast<double>(secondStart - firstStart) / kBytesPerSecond;
+    const double cutOff = played - called.count();
+    std::printf("cut-off time: %.1f ms\n", cutOff * 1000);
+    EXPECT_LT(cutOff, kLongestCutOffSeconds) << "the calls came " << called.count() << " s apart, the sounds "
+                                             << played << " s";
+}
+
+/* A busy machine's server takes the samples late (here the disk driver
+   writes a buffer only every 150 ms, at a third of the pace): the device
+   stays open until all of the sound has played. */
+TEST_F(DiskPlayback, AStarvedDeviceStillPlaysItsWholeSound)
+{
+    Play(1);
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
+    chime.Unload();
+    EXPECT_TRUE(HeardOnly(disk.Heard(), rightAnswer));
 }
 
 /* A device left open is fed silence for as long as it is open, which keeps

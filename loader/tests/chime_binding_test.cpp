@@ -73,7 +73,25 @@ TEST(ChimeBinding, ALibraryWithoutTheEntryIsReportedOnceByNameAndFile)
     EXPECT_NE(message.find(ChimeIn("no_entry").string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
     EXPECT_FALSE(binding.IsBound());
+    EXPECT_FALSE(LoadedLibrary(ChimeIn("no_entry")).IsLoaded()) << "the library was left loaded";
 }
+
+#ifndef _WIN32
+/* Every symbol is bound when the library loads: one left for later would
+   end the program at the first sound ("symbol lookup error"). */
+TEST(ChimeBinding, ALibraryWithAnUnresolvedSymbolIsReportedOnceAndTheGameGoesOnSilently)
+{
+    std::ostringstream errors;
+    ChimeBinding binding(testing::OnlyIn({kFixtures / "unresolved"}), errors);
+    binding.P_PlayWave(1);
+    binding.P_PlayWave(2);
+    const std::string message = errors.str();
+    EXPECT_NE(message.find(ChimeIn("unresolved").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("ChimeFixtureNowhereDefined"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
+    EXPECT_FALSE(binding.IsBound());
+}
+#endif
 
 /* As in a Windows user's folder, C:\Users\<a Japanese name>\... */
 TEST(ChimeBinding, AFolderWithAJapaneseNameIsSearchedAndNamedInTheMessage)
