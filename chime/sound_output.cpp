@@ -80,13 +80,16 @@ Clock::duration PlayingTime(std::size_t bytes)
    stream, which SDL's PulseAudio and ALSA (through its pulse plugin)
    drivers use, holds only this much and is refilled by SDL's thread when
    the server asks: with 256 frames pipewire-pulse gave the stream a
-   quantum of 64 frames and it dropped out under load; 384 (35 ms) held
-   up under that hold, and keeps key to sound under 50 ms there. */
+   quantum of 64 frames and it dropped out under load, and with 384
+   (35 ms) a block of 4 ms still went missing now and then on an idle
+   machine; 512 (46 ms) held up, idle and under that hold. Key to sound
+   is then about 58 ms on that path; the default path on a PipeWire
+   desktop is SDL's PipeWire driver, above. */
 Uint16 DeviceBufferFrames(const char* driver)
 {
     const std::string name = driver ? driver : "";
     if (name == "pulseaudio" || name == "alsa")
-        return 384;
+        return 512;
     return 256;
 }
 

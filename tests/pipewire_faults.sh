@@ -110,7 +110,9 @@ case $fault in
   no_server)
     answer_right 3
     answering_while pipewire_servers_start
-    heard_after '1{2,3}' 3 ;;
+    # The last answer given while the server started may sound as the
+    # recording starts.
+    heard_after '1{2,4}' 3 ;;
   server_killed)
     heard_after '1{2,3}' 3
     pipewire_kill
