@@ -22,7 +22,7 @@ using Variables = std::map<std::string, std::string>;
 
 bool Leaves(const Variables& variables)
 {
-    return kakeru::FramesAreOursToLeave([&](const char* name) -> const char* {
+    return kakeru::MayLeaveFramesToTheCompositor([&](const char* name) -> const char* {
         auto found = variables.find(name);
         return found == variables.end() ? nullptr : found->second.c_str();
     });
