@@ -43,6 +43,10 @@ constexpr DriverTry kDriverOrder[] = {
     // of errors at every failed open when no device or server answers.
     {nullptr, false, false, true},
 };
+/* A noisy driver that failed is tried again only this long after, unless
+   a device opens meanwhile. */
+constexpr auto kNoisyRetry = std::chrono::seconds(30);
+
 /* With SDL_AUDIODRIVER set, SDL's own choice is the user's. */
 constexpr DriverTry kUsersChoice = {nullptr, false, false, false};
 

@@ -16,10 +16,6 @@ namespace chime {
 /* The device buffer asked for with a driver, in frames. */
 std::uint16_t DeviceBufferFrames(std::string_view driver);
 
-/* A driver list that prints on failure is tried again only this long
-   after it last failed. */
-constexpr auto kNoisyRetry = std::chrono::seconds(30);
-
 /* What the environment says about where the sound goes. */
 struct SoundDesktop {
     bool userNamedDriver = false; // SDL_AUDIODRIVER: only that is tried
