@@ -36,13 +36,13 @@ GamePlayer::GamePlayer(X11Watch& watch, Window window) : watch_(watch), window_(
 void GamePlayer::Press(std::uint16_t gameKeyCode)
 {
     watch_.PressKey(watch_.KeyCodeOf(KeySymbolName(gameKeyCode).c_str()));
-    mirror_.Press(gameKeyCode);
+    mirror_.press(gameKeyCode);
     std::this_thread::sleep_for(kBetweenKeys);
 }
 
 void GamePlayer::AnswerCurrentQuestion(bool right)
 {
-    const std::int32_t answer = right ? mirror_.Product() : testing::WrongAnswerTo(mirror_.Product());
+    const std::int32_t answer = right ? mirror_.product() : testing::WrongAnswerTo(mirror_.product());
     for (std::uint16_t key : testing::AnswerKeys(answer))
         Press(key);
 }
@@ -54,7 +54,7 @@ void GamePlayer::PlayOneGame()
     int ticks = 0;
     auto catchUpTicks = [&](int upTo) {
         for (; ticks < upTo && Clock::now() - space >= (ticks + 1) * kGameTick; ++ticks)
-            mirror_.Tick();
+            mirror_.tick();
     };
     while (Clock::now() - space < kLastAnswerBefore) {
         catchUpTicks(kGameTicks - 1);
@@ -62,7 +62,7 @@ void GamePlayer::PlayOneGame()
     }
     std::this_thread::sleep_until(space + kResultShownAfter);
     catchUpTicks(kGameTicks);
-    if (mirror_.Phase() != kResultPhase)
+    if (mirror_.phase() != kResultPhase)
         throw std::logic_error("the game did not reach its result screen");
 }
 

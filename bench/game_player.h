@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "question_mirror.h"
+#include "game_on_paper.h"
 #include "x11_watch.h"
 
 namespace kakeru::bench {
@@ -25,7 +25,7 @@ private:
 
     X11Watch& watch_;
     Window window_;
-    QuestionMirror mirror_;
+    testing::GameOnPaper<> mirror_; // the game as KAKERU plays it
     int answersGiven_ = 0;
 };
 

@@ -31,7 +31,7 @@
 #include "child_process.h"
 #include "figure_report.h"
 #include "process_usage.h"
-#include "question_mirror.h"
+#include "game_on_paper.h"
 #include "sink_monitor.h"
 #include "x11_watch.h"
 
@@ -90,11 +90,11 @@ struct Plan {
 };
 
 /* Types one digit key into KAKERU and into the mirror of its game. */
-void PressDigit(X11Watch& x11, QuestionMirror& mirror, std::uint16_t key)
+void PressDigit(X11Watch& x11, kakeru::testing::GameOnPaper<>& mirror, std::uint16_t key)
 {
     const char name[] = {static_cast<char>(key), '\0'}; // a digit's key code is its character
     x11.PressKey(x11.KeyCodeOf(name));
-    mirror.Press(key);
+    mirror.press(key);
 }
 
 /* Plays one game of right answers at the given pace; adds one latency per
@@ -107,17 +107,17 @@ void PlayOneGame(X11Watch& x11, const std::string& source, const std::string& pr
     if (!painted)
         throw std::runtime_error("KAKERU's window did not show");
     x11.Focus(painted->window);
-    QuestionMirror mirror;
+    kakeru::testing::GameOnPaper<> mirror; // the game as KAKERU plays it
     // Recording the monitor keeps the sink running, so it ends with the answers.
     std::optional<SinkMonitor> sink(std::in_place, source);
     x11.PressKey(x11.KeyCodeOf("space"));
-    mirror.Press(kakeru::kSpaceKey);
+    mirror.press(kakeru::kSpaceKey);
     const Clock::time_point started = Clock::now();
     std::array<std::uint16_t, 2> keys{};
     MeasurePacedSounds(
         *sink, plan.pace, latency, [&] { return Clock::now() - started + plan.pace < plan.answering; },
         [&] {
-            keys = kakeru::testing::AnswerKeys(mirror.Product());
+            keys = kakeru::testing::AnswerKeys(mirror.product());
             PressDigit(x11, mirror, keys[0]);
             std::this_thread::sleep_for(kBetweenDigits);
         },

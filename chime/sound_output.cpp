@@ -15,16 +15,16 @@
 // second), and starts both again for the next sound.
 
 #include "sound_output.h"
+#include "sound_policy.h"
 
 #include <SDL.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,10 +48,6 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 /* A live device takes its first samples within a buffer or two; one that
    has taken none for this long has lost its server. */
 constexpr auto kLongestStall = std::chrono::milliseconds(500);
-/* SDL's own list of drivers ends with ALSA, whose library prints a page of
-   errors at every failed open when no device or server answers. After such
-   a failure that list is tried again only this long after. */
-constexpr auto kNoisyRetry = std::chrono::seconds(30);
 /* How long unloading waits for the player to close its device and end. A
    player held up by a hung server is left behind, so that neither closing
    the window nor the end of the program waits on the server. */
@@ -71,54 +67,6 @@ Clock::duration PlayingTime(std::size_t bytes)
         std::chrono::duration<double>(static_cast<double>(bytes) / kBytesPerSecond));
 }
 
-/* The device buffer each driver gets, in frames. A new sound cuts the old
-   one off within about this time, and a sound starts about this late; but
-   the server must never run dry while the program waits to be scheduled.
-   SDL's PipeWire driver asks for this as its node's latency and is fed
-   from the server's own thread, so 256 frames (23 ms) never ran dry here,
-   even with KAKERU held 10 ms every 0.3 s. The PulseAudio protocol's
-   stream, which SDL's PulseAudio and ALSA (through its pulse plugin)
-   drivers use, holds only this much and is refilled by SDL's thread when
-   the server asks: with 256 frames pipewire-pulse gave the stream a
-   quantum of 64 frames and it dropped out under load, and with 384
-   (35 ms) a block of 4 ms still went missing now and then on an idle
-   machine; 512 (46 ms) held up, idle and under that hold. Key to sound
-   is then about 58 ms on that path; the default path on a PipeWire
-   desktop is SDL's PipeWire driver, above. */
-Uint16 DeviceBufferFrames(const char* driver)
-{
-    const std::string name = driver ? driver : "";
-    if (name == "pulseaudio" || name == "alsa")
-        return 512;
-    return 256;
-}
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-/* Whether a PipeWire server listens for this user, as on a PipeWire
-   desktop: its socket is where the client library would look for it. */
-bool PipeWireListens()
-{
-    if (!Environment("PIPEWIRE_REMOTE").empty())
-        return true;
-    std::string folder = Environment("PIPEWIRE_RUNTIME_DIR");
-    if (folder.empty())
-        folder = Environment("XDG_RUNTIME_DIR");
-    std::error_code error;
-    return !folder.empty() && std::filesystem::is_socket(std::filesystem::path(folder) / "pipewire-0", error);
-}
-
-/* One way to start SDL's audio: a driver list as SDL_AUDIODRIVER takes it,
-   or none for SDL's own choice. */
-struct DriverChoice {
-    const char* drivers;
-    bool noisy; // may print on failure, so not tried at every sound
-};
-
 /* The player's SDL audio and its device. Only the player thread touches
    them, but for the last step of unloading, once that thread has ended.
    Starting and stopping SDL's audio, and closing a device, load and unload
@@ -128,7 +76,7 @@ struct DriverChoice {
    state (which loads nothing), the
    unloading thread closes and stops what is still open (the lock is its
    own), and it waits for the player only for a bounded time. */
-class AudioDevice {
+class AudioDevice : private AudioDrivers {
 public:
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
@@ -196,12 +144,8 @@ public:
     }
 
 private:
-    /* Starts SDL's audio with the first driver that opens a device. A
-       driver the user names in SDL_AUDIODRIVER is the only one tried. On a
-       PipeWire desktop, SDL's own PipeWire driver comes first (SDL's list
-       puts it after PulseAudio, which PipeWire serves too, with a longer
-       way to the sink); then PulseAudio, which fails quietly without a
-       server; then SDL's list as it stands. */
+    /* Starts SDL's audio with the first driver that opens a device, by
+       the policy of sound_policy.h. */
     void Start()
     {
         Stop();
@@ -211,42 +155,36 @@ private:
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kAppName);
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
-        std::vector<DriverChoice> choices;
-        const bool userChose = !Environment("SDL_AUDIODRIVER").empty();
-        if (userChose) {
-            choices.push_back({nullptr, false});
-        } else {
-            if (PipeWireListens())
-                choices.push_back({"pipewire", false});
-            choices.push_back({"pulseaudio", false});
-            if (!noisyFailedAt_ || Clock::now() > *noisyFailedAt_ + kNoisyRetry)
-                choices.push_back({nullptr, true});
-        }
-        for (const DriverChoice& choice : choices) {
-            if (!userChose) {
-                if (choice.drivers)
-                    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, choice.drivers, SDL_HINT_OVERRIDE);
-                else
-                    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-            }
-            if (choice.noisy)
-                noisyFailedAt_ = Clock::now(); // until a device opens
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-                continue;
-            audioStarted_ = true;
-            // SDL's PipeWire driver starts wherever PipeWire runs, also
-            // where it serves no sound card.
-            if (choice.drivers && std::string(choice.drivers) == "pipewire" && SDL_GetNumAudioDevices(0) <= 0) {
-                StopAudio();
-                continue;
-            }
-            device_ = OpenDevice();
-            if (device_ != 0) {
-                noisyFailedAt_.reset();
-                return;
-            }
-            StopAudio();
-        }
+        starter_.Start(*this, DesktopOf(std::getenv), Clock::now());
+    }
+
+    bool StartAudio(const char* drivers) override
+    {
+        if (drivers)
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers, SDL_HINT_OVERRIDE);
+        else
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER); // SDL_AUDIODRIVER, or SDL's list
+        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return audioStarted_;
+    }
+
+    int OutputDevices() override { return SDL_GetNumAudioDevices(0); }
+
+    std::string_view CurrentDriver() override
+    {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        return driver ? driver : "";
+    }
+
+    bool OpenDevice(std::uint16_t bufferFrames) override
+    {
+        SDL_AudioSpec wanted{};
+        wanted.freq = kSampleRate;
+        wanted.format = kSampleFormat;
+        wanted.channels = kChannels;
+        wanted.samples = bufferFrames;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        return device_ != 0;
     }
 
     void Close()
@@ -256,17 +194,7 @@ private:
         device_ = 0;
     }
 
-    SDL_AudioDeviceID OpenDevice()
-    {
-        SDL_AudioSpec wanted{};
-        wanted.freq = kSampleRate;
-        wanted.format = kSampleFormat;
-        wanted.channels = kChannels;
-        wanted.samples = DeviceBufferFrames(SDL_GetCurrentAudioDriver());
-        return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    }
-
-    void StopAudio()
+    void StopAudio() override
     {
         Close();
         if (audioStarted_)
@@ -276,7 +204,7 @@ private:
 
     bool sdlTouched_ = false;
     bool audioStarted_ = false;
-    std::optional<Clock::time_point> noisyFailedAt_;
+    DeviceStarter starter_;
     SDL_AudioDeviceID device_ = 0;
     Clock::time_point queuedAt_; // when the last sound was queued
     Uint32 queuedBytes_ = 0;

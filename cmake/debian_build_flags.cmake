@@ -2,9 +2,9 @@
 # hardening=+all: stack protector, format checks, relocations read-only and
 # bound at start-up (bindnow), and fortified libc calls. Every build gets
 # them, since any build tree may be packaged; -ffile-prefix-map keeps the
-# source and build folders' paths out of the binaries, so that two build
-# trees give the same bytes. Fortify is left out of the
-# sanitized builds, whose sanitizers check those calls themselves.
+# source and build folders' paths out of the binaries, so that two build trees
+# give the same bytes. Fortify is left out of the sanitized builds, whose
+# sanitizers check those calls themselves.
 option(KAKERU_HARDENING "Build with Debian's hardening flags" ON)
 if(KAKERU_HARDENING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MSVC)
   add_compile_options(

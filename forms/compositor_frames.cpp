@@ -51,7 +51,7 @@ bool CompositorDrawsFrames()
 
 } // namespace
 
-bool FramesAreOursToLeave(const Environment& environment)
+bool MayLeaveFramesToTheCompositor(const Environment& environment)
 {
     // The first platform Qt tries, without its options: "wayland;xcb",
     // "wayland:option".
@@ -71,7 +71,7 @@ bool FramesAreOursToLeave(const Environment& environment)
 void LeaveWindowFramesToTheCompositor()
 {
 #ifndef _WIN32 // no Wayland on Windows
-    if (FramesAreOursToLeave(std::getenv) && CompositorDrawsFrames())
+    if (MayLeaveFramesToTheCompositor(std::getenv) && CompositorDrawsFrames())
         setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
 #endif
 }

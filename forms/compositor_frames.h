@@ -21,10 +21,10 @@ using Environment = std::function<const char*(const char* variable)>;
    "wayland-egl", "xcb", ...), WAYLAND_DISPLAY set, no WAYLAND_SOCKET, and none of
    QT_WAYLAND_CLIENT_BUFFER_INTEGRATION, QT_WAYLAND_DISABLE_WINDOWDECORATION
    and QT_WAYLAND_DECORATION set. */
-bool FramesAreOursToLeave(const Environment& environment);
+bool MayLeaveFramesToTheCompositor(const Environment& environment);
 
-/* Before the QApplication: when FramesAreOursToLeave() and the compositor
-   of WAYLAND_DISPLAY draws window frames, sets
+/* Before the QApplication: when MayLeaveFramesToTheCompositor() and the
+   compositor of WAYLAND_DISPLAY draws window frames, sets
    QT_WAYLAND_DISABLE_WINDOWDECORATION=1. */
 void LeaveWindowFramesToTheCompositor();
 

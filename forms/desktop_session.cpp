@@ -123,7 +123,7 @@ DesktopSessionGuard::DesktopSessionGuard()
     guarding_ = true;
 }
 
-void DesktopSessionGuard::Reached()
+void DesktopSessionGuard::DisplayReached()
 {
     if (!guarding_)
         return;

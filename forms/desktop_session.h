@@ -29,10 +29,10 @@ public:
     DesktopSessionGuard();
     DesktopSessionGuard(const DesktopSessionGuard&) = delete;
     DesktopSessionGuard& operator=(const DesktopSessionGuard&) = delete;
-    ~DesktopSessionGuard() { Reached(); }
+    ~DesktopSessionGuard() { DisplayReached(); }
 
     /* The display is reached: stops guarding and passes on what was held. */
-    void Reached();
+    void DisplayReached();
 
 private:
     QtMessageHandler previous_ = nullptr;

@@ -21,7 +21,7 @@ int main(int /*argc: the program takes no command line*/, char* argv[])
     kakeru::ToolkitArguments toolkitArguments(argv[0]);
     kakeru::DesktopSessionGuard desktopSession;
     QApplication application(toolkitArguments.argc, toolkitArguments.argv);
-    desktopSession.Reached();
+    desktopSession.DisplayReached();
     kakeru::SetUpApplication();
 
     int status = 0;

@@ -5,15 +5,14 @@
 // connection added here is the one they all run.
 
 #include "Form1.h"
-#include "form1_widgets.h"
+#include "form1_elements_on_widgets.h"
 #include "game.h"
 
 namespace kakeru {
 
 /* What the program sets up once, before it builds a window: its name and
    version, its desktop entry, its icon, and the stand-ins for the Japanese
-   faces. Needs the
-   QApplication. */
+   faces. Needs the QApplication. */
 void SetUpApplication();
 
 class Program {
@@ -26,13 +25,13 @@ public:
     void Show();
 
     Form1& form1() { return form1_; }
-    Form1Widgets& elements() { return elements_; }
+    Form1ElementsOnWidgets& elements() { return elements_; }
     Game& game() { return game_; }
     const Game& game() const { return game_; }
 
 private:
     Form1 form1_;
-    Form1Widgets elements_;
+    Form1ElementsOnWidgets elements_;
     Game game_;
 };
 

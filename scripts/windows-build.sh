@@ -29,7 +29,7 @@ started=$SECONDS
 program=$BUILD_DIR/program
 "$DEPS/qt/bin/qt-cmake" -S "$KAKERU_ROOT" -B "$program" -G Ninja \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$KAKERU_ROOT/cmake/mingw-w64-x86_64-shared-runtime.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKAKERU_PORTABLE_ONLY=OFF -DKAKERU_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DKAKERU_WITHOUT_QT_AND_SDL=OFF -DKAKERU_BUILD_TESTS=OFF \
   -DSDL2_DIR="$DEPS/sdl2/lib/cmake/SDL2" \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$KAKERU_ROOT=. -ffile-prefix-map=$program=." >/dev/null
 cmake --build "$program" -j "${KAKERU_WINDOWS_JOBS:-$(nproc)}"

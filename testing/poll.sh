@@ -81,8 +81,3 @@ not() {
   ! "$@"
 }
 
-# The name by which testing/pipewire_session.sh's scripts polled before
-# polls_until; the same poll, for scripts still on their way over.
-until_within() {
-  polls_until "$@"
-}

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <thread>
+
+#include "probe_exit.h"
 
 namespace probe {
 
@@ -117,5 +121,21 @@ int TypeKeys(XWindow& window, const std::string& keys, double keysPerSecond)
     typist.Report();
     return typed ? 0 : 1;
 }
+
+int RunXCommand(const std::string& command, const char* window, const char* rate)
+{
+    XWindow x(std::stoul(window, nullptr, 0));
+    if (!x.IsOpen()) {
+        std::fprintf(stderr, "kakeru_probe: cannot open the display\n");
+        return kUsage;
+    }
+    if (command == "close") {
+        x.RequestClose();
+        return 0;
+    }
+    const std::string keys{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    return TypeKeys(x, keys, std::stod(rate));
+}
+
 
 } // namespace probe

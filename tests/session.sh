@@ -229,7 +229,3 @@ kakeru_audio_thread_starts() {
   polls_until --while-runs "$kakeru_pid" 30 kakeru_audio_thread_runs
 }
 
-# The name of the tests written before kakeru_runs; the same check.
-kakeru_alive() {
-  kakeru_runs
-}

@@ -97,7 +97,7 @@ void DesktopSessionTest::messagesWhileConnectingArePassedOnOnceTheDisplayIsReach
         qWarning("first");
         qCritical("second");
         QCOMPARE(recorded, QStringList());
-        guard.Reached();
+        guard.DisplayReached();
         QCOMPARE(recorded, (QStringList{QStringLiteral("default: first"),
                                         QStringLiteral("default: second")}));
         qWarning("after");

@@ -9,7 +9,7 @@
 
 struct Form1Harness : kakeru::testing::ProgramWith<kakeru::testing::FakeSound> {
     kakeru::Form1& form = program.form1();
-    kakeru::Form1Widgets& elements = program.elements();
+    kakeru::Form1ElementsOnWidgets& elements = program.elements();
 
     Form1Harness() { program.Show(); }
 

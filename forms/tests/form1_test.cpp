@@ -58,6 +58,7 @@ private slots:
     void titleWrapsBetweenItsTwoWords();
     void wordsWiderThanTheBoxBreakAnywhere();
     void screenReadersHearWhatIsShownAndStillReadTheCaptions();
+    void wordsWaitUntilTheWindowIsFirstActive();
 };
 
 void Form1Test::windowIsFixedAndPlaced()
@@ -348,6 +349,29 @@ void Form1Test::screenReadersHearWhatIsShownAndStillReadTheCaptions()
     QCOMPARE(announced.now(), QStringList{QStringLiteral("残り 10秒。 6 かける 3")});
     QCOMPARE(QAccessible::queryAccessibleInterface(h.label(Label::Label3))->text(QAccessible::Name),
              QStringLiteral("残り 10秒"));
+}
+
+void Form1Test::wordsWaitUntilTheWindowIsFirstActive()
+{
+    QWidget window;
+    auto* announcer = new kakeru::Announcer(&window);
+    Announcements announced(announcer);
+    const QString title = QStringLiteral("スペースキーで スタート");
+    announcer->Announce(title);
+    QCOMPARE(announced.now(), QStringList{});
+    QCOMPARE(announced.now(), QStringList{});
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(announced.shown, QStringList{title});
+    announced.shown.clear();
+
+    // Met once, the window is not waited for again.
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    announcer->Announce(QStringLiteral("8 かける 2"));
+    QCOMPARE(announced.now(), QStringList{QStringLiteral("8 かける 2")});
 }
 
 QTEST_MAIN(Form1Test)

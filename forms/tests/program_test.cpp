@@ -35,6 +35,12 @@ void ProgramTest::setUpNamesTheProgramAndGivesItsIconAndFaces()
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
              kakeru::ProgramIcon().toImage().convertToFormat(QImage::Format_ARGB32));
+    // A task bar of 64 pixels on a screen scaled by 2 gets the 128-pixel
+    // picture, not the 64-pixel one scaled up.
+    QVERIFY(icon.availableSizes().contains(QSize(128, 128)));
+    QImage taskBar = icon.pixmap(QSize(64, 64), 2).toImage().convertToFormat(QImage::Format_ARGB32);
+    taskBar.setDevicePixelRatio(1);
+    QCOMPARE(taskBar, QImage(QStringLiteral(":/kakeru/KAKERU-128.png")).convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(FaceShownFor(QStringLiteral("ＭＳ ゴシック")), QStringLiteral("IPAGothic"));
     QCOMPARE(FaceShownFor(QStringLiteral("ＭＳ Ｐゴシック")), QStringLiteral("IPAPGothic"));
 

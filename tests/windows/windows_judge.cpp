@@ -13,10 +13,10 @@
 // kakeru_heard_on_disk prints them.
 //
 // screen judges a screenshot against the screens that the Linux build
-// renders (each screen's client area). SCREEN and each OTHER name a screen as the probe does: "title",
-// "result:N" (the result of a game with N correct answers), "game:DIGITS"
-// (the first game at LEVEL1 after Space and these digits, typed and looked
-// at within a question's time) or "about".
+// renders (each screen's client area). SCREEN and each OTHER name a screen
+// as the probe does: "title", "result:N" (the result of a game with N
+// correct answers), "game:DIGITS" (the first game at LEVEL1 after Space and
+// these digits, typed and looked at within a question's time) or "about".
 // The Linux rendering and the Windows one differ in how the fonts are
 // drawn (wine's rasteriser and its synthesised bold make the same words a
 // few per cent wider, its hinting moves them a few pixels), never in what
@@ -54,9 +54,10 @@
 #include <vector>
 
 #include "Form2.h"
-#include "answer_keys.h"
+#include "game_on_paper.h"
 #include "null_screen.h"
 #include "program.h"
+#include "program_with_sound.h"
 
 namespace {
 
@@ -88,33 +89,18 @@ struct Rendering {
     std::vector<Text> texts;
 };
 
-struct GameOnPaper {
-    kakeru::testing::SilentSound sound;
-    kakeru::Program program{sound};
-    kakeru::Game& game = program.game();
+using RenderedGame = kakeru::testing::GameOnPaper<kakeru::testing::ProgramWith<kakeru::testing::SilentSound>>;
 
-    GameOnPaper() { game.Form1_Load(); }
-
-    void playToResult(int correct)
-    {
-        game.Form1_KeyDown(kakeru::kSpaceKey);
-        for (int i = 0; i < correct; ++i)
-            kakeru::testing::TypeAnswer(game, game.Variables().Product);
-        for (int i = 0; i < kakeru::kGameTicks; ++i)
-            game.Timer1_Timer();
-    }
-
-    /* The client area below the menu bar, and its labels that are shown. */
-    Rendering client()
-    {
-        QWidget* central = program.form1().centralWidget();
-        Rendering rendering{central->grab().toImage(), {}};
-        for (const QLabel* label : central->findChildren<QLabel*>())
-            if (!label->isHidden())
-                rendering.texts.push_back({label->geometry(), true});
-        return rendering;
-    }
-};
+/* The client area below the menu bar, and its labels that are shown. */
+Rendering ClientArea(RenderedGame& paper)
+{
+    QWidget* central = paper.program.form1().centralWidget();
+    Rendering rendering{central->grab().toImage(), {}};
+    for (const QLabel* label : central->findChildren<QLabel*>())
+        if (!label->isHidden())
+            rendering.texts.push_back({label->geometry(), true});
+    return rendering;
+}
 
 /* How much of a pixel is ink: its distance in luminance from the
    background, the picture's commonest luminance. */
@@ -308,28 +294,24 @@ std::vector<Rendering> Renderings(const QString& screen, bool* known)
             }
         renderings.push_back(rendering);
     } else if (screen == QLatin1String("title")) {
-        GameOnPaper paper;
-        renderings.push_back(paper.client());
+        RenderedGame paper;
+        renderings.push_back(ClientArea(paper));
     } else if (screen.startsWith(QLatin1String("result:"))) {
-        GameOnPaper paper;
+        RenderedGame paper;
         paper.playToResult(screen.section(QLatin1Char(':'), 1).toInt());
-        renderings.push_back(paper.client());
+        renderings.push_back(ClientArea(paper));
     } else if (screen.startsWith(QLatin1String("game:"))) {
         // The digits typed after `before` ticks, looked at `after` ticks
         // later; neither so long that a question times out (at LEVEL1).
         const QString digits = screen.section(QLatin1Char(':'), 1);
         for (int before = 0; before < kakeru::kQuestionLimits[0]; ++before)
             for (int after = 0; after < kakeru::kQuestionLimits[0]; ++after) {
-                GameOnPaper paper;
-                paper.game.Form1_KeyDown(kakeru::kSpaceKey);
-                for (int i = 0; i < before; ++i)
-                    paper.game.Timer1_Timer();
-                for (const QChar digit : digits)
-                    paper.game.Form1_KeyDown(
-                        static_cast<std::uint16_t>(kakeru::kDigit0Key + digit.digitValue()));
-                for (int i = 0; i < after; ++i)
-                    paper.game.Timer1_Timer();
-                renderings.push_back(paper.client());
+                RenderedGame paper;
+                paper.press(kakeru::kSpaceKey);
+                paper.tick(before);
+                paper.typeDigits(digits.toStdString());
+                paper.tick(after);
+                renderings.push_back(ClientArea(paper));
             }
     } else {
         *known = false;

@@ -7,9 +7,9 @@ namespace kakeru {
 
 class Form1;
 
-class Form1Widgets : public Form1Elements {
+class Form1ElementsOnWidgets : public Form1Elements {
 public:
-    explicit Form1Widgets(Form1& form) : form_(form) {}
+    explicit Form1ElementsOnWidgets(Form1& form) : form_(form) {}
 
     void SetCaption(Label label, std::string_view text) override;
     void SetVisible(Label label, bool visible) override;

@@ -1,4 +1,4 @@
-#include "form1_widgets.h"
+#include "form1_elements_on_widgets.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,17 +18,17 @@ QString FromUtf8(std::string_view text)
 
 } // namespace
 
-void Form1Widgets::SetCaption(Label label, std::string_view text)
+void Form1ElementsOnWidgets::SetCaption(Label label, std::string_view text)
 {
     form_.label(label)->setText(FromUtf8(text));
 }
 
-void Form1Widgets::SetVisible(Label label, bool visible)
+void Form1ElementsOnWidgets::SetVisible(Label label, bool visible)
 {
     form_.label(label)->setVisible(visible);
 }
 
-void Form1Widgets::SetTimer1Interval(std::int32_t milliseconds)
+void Form1ElementsOnWidgets::SetTimer1Interval(std::int32_t milliseconds)
 {
     if (milliseconds == 0)
         form_.timer1()->stop();
@@ -36,12 +36,12 @@ void Form1Widgets::SetTimer1Interval(std::int32_t milliseconds)
         form_.timer1()->start(milliseconds); // first tick one interval from now
 }
 
-void Form1Widgets::SetChecked(LevelItem item, bool checked)
+void Form1ElementsOnWidgets::SetChecked(LevelItem item, bool checked)
 {
     form_.levelItem(item)->setChecked(checked);
 }
 
-void Form1Widgets::Announce(std::string_view words)
+void Form1ElementsOnWidgets::Announce(std::string_view words)
 {
     form_.announcer()->Announce(FromUtf8(words));
 }
