@@ -25,8 +25,10 @@ TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 # and the virtual keyboard client.
 TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
 # The sounds heard through a private PipeWire, as on a desktop: the servers,
-# their session bus, and pactl and parec to set up the sink and record it.
+# their session bus, and pactl and parec to set up the sink and record it;
+# Debian's own PulseAudio server in its place, and ALSA's pulse plugin.
 TEST_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
+TEST_PACKAGES+=(pulseaudio libasound2-plugins)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The Windows build of the rules and the loader, and wine to run its tests.

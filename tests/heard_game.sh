@@ -10,9 +10,10 @@
 #         default       the driver KAKERU picks itself on a PipeWire desktop
 #         pulse_server  the driver KAKERU picks itself on a PulseAudio
 #                       desktop, with a real PulseAudio server
-#         alsa          SDL's ALSA driver, through ALSA's pulse plugin (what
-#                       Debian's libasound2-plugins sets up when a PulseAudio
-#                       server runs) and pipewire-pulse
+#         alsa          SDL's ALSA driver, through ALSA's pulse plugin and
+#                       pipewire-pulse: ALSA's default as a PulseAudio desktop
+#                       sets it up, from a configuration of the test's own
+#                       (alsa_default_is_pulse), whatever the machine's says
 #       With "prepare" no sound server runs yet: pipewire_servers_start.
 #   answer_right COUNT      answers the next COUNT questions right, a second
 #                           apart, so that each sound is heard to its end
@@ -41,7 +42,8 @@ heard_begin() {
   trap 'holding_end >/dev/null 2>&1 || true; pipewire_end; session_end' EXIT
   unset SDL_AUDIODRIVER
   case $sound_path in
-    pipewire | pulseaudio | alsa) export SDL_AUDIODRIVER=$sound_path ;;
+    pipewire | pulseaudio) export SDL_AUDIODRIVER=$sound_path ;;
+    alsa) export SDL_AUDIODRIVER=alsa; alsa_default_is_pulse ;;
     pulse_server) sound_server=pulseaudio ;;
     default) ;;
     *) fail "unknown sound path $sound_path" ;;
@@ -52,6 +54,17 @@ heard_begin() {
     pipewire_begin "$work/runtime"
   fi
   question=0 slowest_ms=0
+}
+
+# ALSA reads this configuration alone, none of the machine's (under /etc or
+# /usr/share/alsa, nor ~/.asoundrc): its default is the pulse plugin, which
+# reaches the session's server through PULSE_SERVER.
+alsa_default_is_pulse() {
+  cat >"$work/alsa.conf" <<'CONF'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+CONF
+  export ALSA_CONFIG_PATH=$work/alsa.conf
 }
 
 # answering UNTIL: answers right, a second apart, until COUNT more are
