@@ -96,8 +96,8 @@ answering_while() {
   local stop=$work/stop_answering
   rm -f "$stop"
   # More than a game holds: only the command ends it.
-  answering 60 "$stop" &
-  local answerer=$!
+  local answerer
+  starts_group answerer answering 60 "$stop"
   # Ended with the session if COMMAND fails the test.
   session_pids+=($answerer)
   "$@"
@@ -109,15 +109,14 @@ answering_while() {
 holder_pid=
 holding_begin() {
   # Longer than any test plays; holding_end ends it.
-  "$probe" hold "$kakeru_pid" $hold_period_ms "$1" 600 >"$work/holder.out" &
-  holder_pid=$!
+  starts_group holder_pid "$probe" hold "$kakeru_pid" $hold_period_ms "$1" 600 >"$work/holder.out"
   session_pids+=($holder_pid)
   hold_ms=$1
 }
 
 holding_end() {
   [ -n "$holder_pid" ] || return 0
-  kill -TERM "$holder_pid" 2>/dev/null || true
+  signals_group TERM "$holder_pid" || true
   wait "$holder_pid" || true
   holder_pid=
   stall_ms=$(sed -n 's/^stall_ms //p' "$work/holder.out")
@@ -146,15 +145,19 @@ judge_sounds() {
 # the background from now on for a while: the stream is there only while
 # the device is open.
 stream_listing_into() {
-  (
-    for _ in $(seq 100); do
-      listing=$(pactl list sink-inputs 2>/dev/null) || true
-      if grep -q 'application.name = ".*KAKERU' <<<"$listing"; then
-        echo "$listing" >"$1"
-        exit 0
-      fi
-      sleep 0.1
-    done
-  ) &
-  session_pids+=($!)
+  local lister
+  starts_group lister stream_listing "$1"
+  session_pids+=($lister)
+}
+
+stream_listing() {
+  local listing
+  for _ in $(seq 100); do
+    listing=$(pactl list sink-inputs 2>/dev/null) || true
+    if grep -q 'application.name = ".*KAKERU' <<<"$listing"; then
+      echo "$listing" >"$1"
+      return 0
+    fi
+    sleep 0.1
+  done
 }
