@@ -64,7 +64,7 @@ cleanup() {
   wait 2>/dev/null
   rm -rf "$scratch"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 xvfb_start "$scratch"
 export XDG_RUNTIME_DIR="$scratch/runtime"

@@ -31,6 +31,11 @@
 #                           that this shell started; status 1 once its leader
 #                           has ended, and 2, said on stderr, for any other
 #                           number. The one way the harness signals anything.
+#   at_exit COMMAND         makes COMMAND the EXIT trap, run to its end even
+#                           when the reader of this script's output has gone
+#                           (ctest, ended by the same signal as the test):
+#                           a write then fails, where SIGPIPE would end the
+#                           script half-way through ending its processes
 #   ends_group GROUP [SECONDS [WHAT]]
 #                           SIGCONT (for one held stopped), then SIGTERM to
 #                           GROUP, and process_ends_within SECONDS (30 if not
@@ -53,20 +58,21 @@ now_ms() {
 }
 
 # process_stat PID: the fields of /proc/PID/stat after the name (which is in
-# parentheses and may hold spaces), from the state on, into the array stat.
+# parentheses and may hold spaces), from the state on, into the array
+# process_fields.
 process_stat() {
   local line
   line=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  read -r -a stat <<<"${line##*) }"
+  read -r -a process_fields <<<"${line##*) }"
 }
 
 process_runs() {
-  local -a stat
+  local -a process_fields
   process_stat "$1" || return 1
-  case ${stat[0]} in Z | X) return 1 ;; esac
+  case ${process_fields[0]} in Z | X) return 1 ;; esac
   # A group's leader that has ended and was waited for may have left its
   # number to another process.
-  [ -z "${started_groups[$1]:-}" ] || [ "${stat[19]}" = "${started_groups[$1]}" ]
+  [ -z "${started_groups[$1]:-}" ] || [ "${process_fields[19]}" = "${started_groups[$1]}" ]
 }
 
 # The groups this shell started: the start time of each leader (in clock
@@ -85,24 +91,29 @@ starts_group() {
   if [ -t 0 ]; then "$@" </dev/null & else "$@" & fi
   group_of_caller=$!
   [ -n "$monitor" ] || set +m
-  local -a stat
+  local -a process_fields
   # One that has already ended and been waited for is never signalled.
   if process_stat "$group_of_caller"; then
-    started_groups[$group_of_caller]=${stat[19]}
+    started_groups[$group_of_caller]=${process_fields[19]}
   else
     started_groups[$group_of_caller]=ended
   fi
 }
 
 signals_group() {
-  local signal=$1 group=$2 start=${started_groups[$2]:-}
-  if [ -z "$start" ]; then
-    echo "not signalled: $group is no process group that this script started" >&2
+  local leader_start=${started_groups[$2]:-}
+  if [ -z "$leader_start" ]; then
+    echo "not signalled: $2 is no process group that this script started" >&2
     return 2
   fi
-  local -a stat
-  process_stat "$group" && [ "${stat[19]}" = "$start" ] || return 1
-  kill -s "$signal" -- "-$group" 2>/dev/null
+  local -a process_fields
+  process_stat "$2" && [ "${process_fields[19]}" = "$leader_start" ] || return 1
+  kill -s "$1" -- "-$2" 2>/dev/null
+}
+
+at_exit() {
+  # shellcheck disable=SC2064 # COMMAND is given whole, to run at the exit
+  trap "trap '' PIPE; $1" EXIT
 }
 
 ends_group() {

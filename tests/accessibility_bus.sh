@@ -19,7 +19,7 @@ accessibility_bus_start() {
   # The launcher and the registry it starts, in a process group of their own
   # to be ended together.
   starts_group accessibility_group "$accessibility_launcher" --launch-immediately 2>"$work/at-spi.log"
-  trap accessibility_end EXIT
+  at_exit accessibility_end
   # Qt talks to the accessibility bus only when asked, as a screen reader's
   # desktop does.
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -39,7 +39,7 @@ readonly hold_period_ms=300
 heard_begin() {
   heard_sounds=$3 sounds=$4 sound_path=$5
   session_begin "$1" "$2"
-  trap 'holding_end >/dev/null 2>&1 || true; pipewire_end; session_end' EXIT
+  at_exit 'holding_end >/dev/null 2>&1 || true; pipewire_end; session_end'
   unset SDL_AUDIODRIVER
   case $sound_path in
     pipewire | pulseaudio) export SDL_AUDIODRIVER=$sound_path ;;

@@ -62,7 +62,7 @@ end_orca() {
   signals_group TERM "$orca_group" || true
   accessibility_end
 }
-trap end_orca EXIT
+at_exit end_orca
 orca_fail() {
   echo "orca said:" >&2
   sed 's/^/  /' "$speech" >&2

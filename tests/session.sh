@@ -102,7 +102,7 @@ session_begin() {
   probe=$2
   shift 2
   work=$(mktemp -d)
-  trap session_end EXIT
+  at_exit session_end
   local hook
   for hook in "${session_hooks[@]}"; do
     declare -F "$hook" >/dev/null || fail "the platform defines no $hook"

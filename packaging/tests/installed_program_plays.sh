@@ -24,7 +24,7 @@ cleanup() {
   [ -z "$xvfb_pid" ] || ends_group "$xvfb_pid" 3 || true
   rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 xvfb_start "$work" || fail "no X server for the check"
 

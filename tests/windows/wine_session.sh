@@ -60,7 +60,7 @@ wine_session_begin() {
   # In the build tree rather than in /tmp, which may be a small tmpfs: a
   # prefix takes about 700 MB.
   work=$(mktemp -d "$PWD/wine-session-XXXXXX")
-  trap wine_session_end EXIT
+  at_exit wine_session_end
   xvfb_start "$work" 1024x768x24 || fail "no X server for the test"
   session_pids+=($xvfb_pid)
   export LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work
