@@ -62,7 +62,7 @@ now_ms() {
 # process_fields.
 process_stat() {
   local line
-  line=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
   read -r -a process_fields <<<"${line##*) }"
 }
 
