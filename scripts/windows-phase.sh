@@ -10,9 +10,9 @@
 #   windows_phase_finish       at the end: waits, shows the log, prints the
 #                              summary line; returns 1 if it failed
 #
-# The first build of Qt for Windows costs minutes of every core (9 on 15
-# busy cores, 77 on two that two busy loops share; it is cached per
-# machine afterwards). On fewer than four cores with a cold cache it is not
+# The first build of Qt for Windows costs minutes of every core (10 on 15
+# busy cores with 7 jobs, 77 on two that two busy loops share; it is cached
+# per machine afterwards). On fewer than four cores with a cold cache it is not
 # started, so that the command stays within CI's time, and the Windows
 # program's tests do not run: the summary says so loudly, and they are not
 # reported as passed.
