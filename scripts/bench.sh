@@ -56,17 +56,15 @@ bin="$build/bin" tools="$build/bench"
 scratch=$(mktemp -d)
 xvfb_pid=
 sway_pid=
-load_pid=
 source "$KAKERU_ROOT/testing/pipewire_session.sh"
 cleanup() {
   pipewire_end
-  [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
-  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  local group
+  for group in $sway_pid $xvfb_pid; do signals_group TERM "$group" || true; done
   wait 2>/dev/null
   rm -rf "$scratch"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 xvfb_start "$scratch"
 export XDG_RUNTIME_DIR="$scratch/runtime"

@@ -11,9 +11,11 @@
 # cmake/test_policy.cmake. Each run is a test preset that can be run alone.
 # A phase that fails does not stop the others; the status is 1 if any failed.
 # Needs no display and no sound card: it starts its own X servers and
-# PipeWire sessions.
+# PipeWire sessions. Ctrl-C (SIGINT) or SIGTERM ends every job it started,
+# the Windows phase's too, and then the command (status 130).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$KAKERU_ROOT/testing/poll.sh"
 source "$KAKERU_ROOT/scripts/windows-phase.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
@@ -25,8 +27,10 @@ TEST_PACKAGES+=(dpkg-dev desktop-file-utils appstream file x11-utils lintian)
 # and the virtual keyboard client.
 TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
 # The sounds heard through a private PipeWire, as on a desktop: the servers,
-# their session bus, and pactl and parec to set up the sink and record it.
+# their session bus, and pactl and parec to set up the sink and record it;
+# Debian's own PulseAudio server in its place, and ALSA's pulse plugin.
 TEST_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
+TEST_PACKAGES+=(pulseaudio libasound2-plugins)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The Windows build of the rules and the loader, and wine to run its tests.
@@ -56,6 +60,37 @@ declare -A runs_of=([unpaced]="tests-unpaced asan-unpaced fuzz" [paced]="tests-p
 declare -A outcome seconds failed_stages
 started_all=$SECONDS
 
+# Every job is a process group of its own (starts_group), and a signal to
+# this script ends them all: SIGTERM to each group, whose tests end their
+# own servers on it, then a wait until no process of any is left.
+jobs_started=()
+ends_every_job() {
+  trap - INT TERM
+  echo
+  echo "== interrupted: ending every job started"
+  local group deadline=$((SECONDS + 60)) signalled=()
+  # A group whose leader has ended is not signalled: its number may be
+  # another's by now.
+  for group in "${jobs_started[@]}"; do
+    ! signals_group TERM "$group" || signalled+=($group)
+  done
+  for group in "${signalled[@]}"; do
+    while pgrep -g "$group" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+    ! pgrep -g "$group" >/dev/null || echo "== still running after 60 s: $(pgrep -a -g "$group" | tr '\n' ' ')"
+  done
+  exit 130
+}
+trap ends_every_job INT TERM
+
+# runs_as_job COMMAND...: COMMAND as a job (above), waited for.
+runs_as_job() {
+  local group status=0
+  starts_group group "$@"
+  jobs_started+=($group)
+  wait "$group" || status=$?
+  return $status
+}
+
 # tests_at_once STAGE: ctest's -j for one run of that stage, on the cores
 # this process may use (nproc follows taskset; CMake's own count does not).
 tests_at_once() {
@@ -66,8 +101,8 @@ tests_at_once() {
 build() {
   local preset=$1 started=$SECONDS
   # shellcheck disable=SC2086 # the options are words on purpose
-  if cmake --preset "$preset" ${configure_options[$preset]} >/dev/null &&
-     cmake --build --preset "$preset"; then
+  if runs_as_job cmake --preset "$preset" ${configure_options[$preset]} >/dev/null &&
+     runs_as_job cmake --build --preset "$preset"; then
     outcome[$preset]=built
   else
     outcome[$preset]="failed to build"
@@ -82,15 +117,16 @@ log_of() { echo "$KAKERU_ROOT/build-$1/test-run-$2.log"; }
 # side, each into its own log; a log is shown whole as soon as its run ends.
 # A run that fails marks its phase failed; the other runs go on.
 run_stage() {
-  local stage=$1 jobs run phase finished status
+  local stage=$1 jobs run phase finished status group
   local -A run_of started_at
   jobs=$(tests_at_once "$stage")
   for run in ${runs_of[$stage]}; do
     phase=${run%%-*}
     [ "${outcome[$phase]}" = built ] || continue
     started_at[$run]=$SECONDS
-    ctest --preset "$run" -j "$jobs" >"$(log_of "$phase" "$stage")" 2>&1 &
-    run_of[$!]=$run
+    starts_group group ctest --preset "$run" -j "$jobs" >"$(log_of "$phase" "$stage")" 2>&1
+    jobs_started+=($group)
+    run_of[$group]=$run
   done
   echo "== the $stage tests: ${#run_of[@]} test runs side by side, $jobs tests at a time in each"
   while [ ${#run_of[@]} -gt 0 ]; do
@@ -115,6 +151,7 @@ echo "== packages: $((SECONDS - started)) s"
 # Build. The whole program for Windows builds in the background meanwhile,
 # and its tests run under wine once the tests preset has built their tools.
 windows_phase_start
+[ -z "$windows_phase_pid" ] || jobs_started+=($windows_phase_pid)
 for phase in "${phases[@]}"; do
   build "$phase"
   [ "$phase" != tests ] || windows_phase_tools_built "${outcome[tests]}"

@@ -22,7 +22,10 @@ BUILD_DIR=$(realpath -m "${1:-$KAKERU_ROOT/build-windows}")
 
 ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" nsis zip
 started=$SECONDS
-DEPS=$(windows_deps_dir)
+if ! DEPS=$(windows_deps_dir); then
+  echo "FAILED: no Qt and SDL2 for Windows to build KAKERU against (the reason is above)" >&2
+  exit 1
+fi
 echo "== Qt and SDL2 for Windows ready in $DEPS: $((SECONDS - started)) s"
 
 started=$SECONDS

@@ -2,13 +2,19 @@
 # from Debian's own source packages (the same versions as the Linux build)
 # into a cache outside the tree, once per machine.
 #
-#   windows_deps_dir   prints the cache folder, building it first if needed
+#   windows_deps_dir     prints the cache folder, building it first if it is
+#                        not complete; fails, with the build log's end, if a
+#                        step of the build fails
+#   windows_deps_cached  whether the cache is complete (nothing fetched or built)
 #
 # The cache folder is named by the exact Debian versions, for example
 #   ~/.cache/kakeru/windows/qt6-base-6.4.2+dfsg-10_sdl2-2.26.5+dfsg-1/
 # and holds qt/ and sdl2/ (install trees) and build.log. It is built in a
 # temporary folder beside it and renamed at the end, so an interrupted build
-# is never taken for a finished one.
+# is never taken for a finished one. One that lacks any file that
+# windows_deps_complete asks for (as an older version of this script could
+# leave) is built again and replaced. The log of a failed build is kept
+# beside, as failed-<name>.log.
 #
 # Environment: KAKERU_WINDOWS_CACHE (default ${XDG_CACHE_HOME:-~/.cache}/kakeru/windows)
 #              KAKERU_WINDOWS_JOBS  (parallel compile jobs, default: all cores)
@@ -64,7 +70,7 @@ ensure_deb_src() {
     exit 1
   fi
   echo "Adding Debian's source packages to apt: $list"
-  as_root install -m 644 "$WINDOWS_CACHE/sources.tmp" "$list"
+  as_root install -m 644 "$WINDOWS_CACHE/sources.tmp" "$list" || return 1
   rm -f "$WINDOWS_CACHE/sources.tmp"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
 }
@@ -142,41 +148,91 @@ build_sdl() {
   echo "== SDL2 built: $((SECONDS - started)) s"
 }
 
+# What a complete cache holds: what KAKERU's build and its package take from
+# Qt and SDL2, and the log of a build that went through to its end.
+WINDOWS_CACHE_FILES=(qt/bin/qt-cmake qt/lib/cmake/Qt6/Qt6Config.cmake
+  qt/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake qt/bin/Qt6Core.dll qt/bin/Qt6Gui.dll
+  qt/bin/Qt6Widgets.dll qt/plugins/platforms/qwindows.dll
+  sdl2/lib/cmake/SDL2/SDL2Config.cmake sdl2/include/SDL2/SDL.h sdl2/bin/SDL2.dll
+  sdl2/lib/libSDL2.dll.a build.log)
+
+# windows_deps_complete DIR: whether DIR is a complete cache. The one test
+# of it, before a build and after.
+windows_deps_complete() {
+  local file
+  for file in "${WINDOWS_CACHE_FILES[@]}"; do
+    [ -s "$1/$file" ] || return 1
+  done
+  grep -q '^== Qt and SDL2 for Windows:' "$1/build.log"
+}
+
+# Sets QT_DEB_VERSION, SDL_DEB_VERSION and windows_deps_key, the cache's name.
+windows_deps_versions() {
+  QT_DEB_VERSION=$(source_version qt6-base) && SDL_DEB_VERSION=$(source_version libsdl2) || return 1
+  if [ -z "$QT_DEB_VERSION" ] || [ -z "$SDL_DEB_VERSION" ]; then
+    echo "apt knows no source package qt6-base or libsdl2" >&2
+    return 1
+  fi
+  windows_deps_key="qt6-base-${QT_DEB_VERSION//:/_}_sdl2-${SDL_DEB_VERSION//:/_}"
+}
+
+# Every step below ends the function with its status (each `|| return`): it
+# is called where errexit does not act, in a command substitution or a test.
 windows_deps_dir() {
-  mkdir -p "$WINDOWS_CACHE"
-  ensure_deb_src >&2
-  QT_DEB_VERSION=$(source_version qt6-base)
-  SDL_DEB_VERSION=$(source_version libsdl2)
-  local key="qt6-base-${QT_DEB_VERSION//:/_}_sdl2-${SDL_DEB_VERSION//:/_}"
+  mkdir -p "$WINDOWS_CACHE" || return 1
+  ensure_deb_src >&2 || return 1
+  windows_deps_versions || return 1
+  local key=$windows_deps_key
   local dir="$WINDOWS_CACHE/$key"
-  if [ -f "$dir/qt/bin/qt-cmake" ] && [ -f "$dir/sdl2/lib/cmake/SDL2/SDL2Config.cmake" ]; then
+  if windows_deps_complete "$dir"; then
     echo "$dir"
     return 0
   fi
+  [ ! -e "$dir" ] || echo "The cache $dir is incomplete: it is built again and replaced." >&2
   local jobs=${KAKERU_WINDOWS_JOBS:-$(nproc)}
-  local work
-  work=$(mktemp -d "$WINDOWS_CACHE/.building-$key.XXXXXX")
+  local work failed_log="$WINDOWS_CACHE/failed-$key.log"
+  work=$(mktemp -d "$WINDOWS_CACHE/.building-$key.XXXXXX") || return 1
+  rm -f "$failed_log"
   echo "Building Qt $QT_DEB_VERSION and SDL2 $SDL_DEB_VERSION for Windows into $dir (once per machine; log: $work/build.log)" >&2
-  local started=$SECONDS
-  if ! { build_sdl "$work" "$dir" "$jobs" && build_qt "$work" "$dir" "$jobs"; } >"$work/build.log" 2>&1; then
+  # In a bash of its own, under errexit: it stops at the first step that
+  # fails, wherever this function was called from.
+  if ! QT_DEB_VERSION=$QT_DEB_VERSION SDL_DEB_VERSION=$SDL_DEB_VERSION \
+       bash "$KAKERU_ROOT/scripts/windows-deps.sh" build "$work" "$dir" "$jobs" >"$work/build.log" 2>&1 ||
+     ! cp "$work/build.log" "$work/stage$dir/build.log" || ! windows_deps_complete "$work/stage$dir"; then
     tail -n 40 "$work/build.log" >&2
-    echo "FAILED: the Windows build of Qt or SDL2; the log is $work/build.log" >&2
+    mv "$work/build.log" "$failed_log"
+    rm -rf "$work"
+    echo "FAILED: the Windows build of Qt and SDL2 did not go through; nothing was put in the cache. The log: $failed_log" >&2
     return 1
   fi
-  echo "== Qt and SDL2 for Windows: $((SECONDS - started)) s" >>"$work/build.log"
-  cp "$work/build.log" "$work/stage$dir/build.log"
-  # Another run may have finished first: keep the one there.
-  mv -T "$work/stage$dir" "$dir" 2>/dev/null || [ -d "$dir" ]
+  # Another run may have finished first: a complete cache there is kept.
+  if ! windows_deps_complete "$dir"; then
+    [ ! -e "$dir" ] || mv -T "$dir" "$work/incomplete" || return 1
+    mv -T "$work/stage$dir" "$dir" || return 1
+  fi
   rm -rf "$work"
+  if ! windows_deps_complete "$dir"; then
+    echo "FAILED: the cache $dir is not complete after its build" >&2
+    return 1
+  fi
   grep '^==' "$dir/build.log" >&2
   echo "$dir"
 }
 
-# True when the cache already holds this machine's Qt and SDL2 for Windows
-# (without fetching or building anything).
+# True when the cache already holds this machine's complete Qt and SDL2 for
+# Windows (without fetching or building anything).
 windows_deps_cached() {
   knows_source qt6-base && knows_source libsdl2 || return 1
-  local key="qt6-base-$(source_version qt6-base)_sdl2-$(source_version libsdl2)"
-  key=${key//:/_}
-  [ -f "$WINDOWS_CACHE/$key/qt/bin/qt-cmake" ] && [ -f "$WINDOWS_CACHE/$key/sdl2/lib/cmake/SDL2/SDL2Config.cmake" ]
+  windows_deps_versions && windows_deps_complete "$WINDOWS_CACHE/$windows_deps_key"
 }
+
+# Run as a script, by windows_deps_dir: the build itself, under errexit.
+#   bash windows-deps.sh build WORK PREFIX JOBS
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = build ]; then
+  set -euo pipefail
+  KAKERU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  started=$SECONDS
+  build_sdl "$2" "$3" "$4"
+  build_qt "$2" "$3" "$4"
+  echo "== Qt and SDL2 for Windows: $((SECONDS - started)) s"
+fi

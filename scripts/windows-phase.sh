@@ -3,15 +3,16 @@
 #
 #   windows_phase_start        at the start: builds it in the background
 #                              (scripts/windows-build.sh, niced, a bounded
-#                              number of jobs), or decides to skip it
+#                              number of jobs), or decides to skip it; the
+#                              job's process group is windows_phase_pid
 #   windows_phase_tools_built  once the tests preset is built: its tools
 #                              (the probe, the judge) let the tests start
 #   windows_phase_finish       at the end: waits, shows the log, prints the
 #                              summary line; returns 1 if it failed
 #
-# The first build of Qt for Windows costs minutes of every core (9 on 15
-# busy cores, 77 on two that two busy loops share; it is cached per
-# machine afterwards). On fewer than four cores with a cold cache it is not
+# The first build of Qt for Windows costs minutes of every core (10 on 15
+# busy cores with 7 jobs, 77 on two that two busy loops share; it is cached
+# per machine afterwards). On fewer than four cores with a cold cache it is not
 # started, so that the command stays within CI's time, and the Windows
 # program's tests do not run: the summary says so loudly, and they are not
 # reported as passed.
@@ -40,20 +41,29 @@ windows_phase_start() {
   local jobs=$(( $(nproc) / 2 ))
   [ $jobs -ge 2 ] || jobs=2
   windows_phase_started=$SECONDS
-  (
-    set -e
-    started=$SECONDS
-    KAKERU_WINDOWS_JOBS=$jobs nice -n 10 bash "$KAKERU_ROOT/scripts/windows-build.sh" "$KAKERU_ROOT/build-windows"
-    echo "== the Windows program built in $((SECONDS - started)) s ($jobs jobs)"
-    until [ -e "$windows_phase_marker" ]; do sleep 1; done
-    [ "$(cat "$windows_phase_marker")" = built ] || { echo "== the tests preset did not build: no tools to test with"; exit 1; }
-    started=$SECONDS
-    KAKERU_WINDOWS_BUILD=$KAKERU_ROOT/build-windows \
-      ctest --preset tests -L windows_program -j 3 --output-on-failure
-    echo "== the Windows program's tests under wine: $((SECONDS - started)) s"
-  ) >"$windows_phase_log" 2>&1 &
-  windows_phase_pid=$!
+  starts_group windows_phase_pid windows_phase_job $jobs >"$windows_phase_log" 2>&1
   echo "== building the Windows program in the background ($jobs jobs): $windows_phase_log"
+}
+
+# The tests preset builds in an hour at most, even on two busy cores; the
+# wait for it ends too if the test command is no longer there to say.
+windows_phase_tools_seconds=3600
+
+# windows_phase_job JOBS: the background job, its own process group.
+windows_phase_job() {
+  set -e
+  local started=$SECONDS test_command=$$
+  KAKERU_WINDOWS_JOBS=$1 nice -n 10 bash "$KAKERU_ROOT/scripts/windows-build.sh" "$KAKERU_ROOT/build-windows"
+  echo "== the Windows program built in $((SECONDS - started)) s ($1 jobs)"
+  if ! polls_until --while-runs "$test_command" --every 1 $windows_phase_tools_seconds test -e "$windows_phase_marker"; then
+    echo "== no word from the tests preset's build within $windows_phase_tools_seconds s"
+    exit 1
+  fi
+  [ "$(cat "$windows_phase_marker")" = built ] || { echo "== the tests preset did not build: no tools to test with"; exit 1; }
+  started=$SECONDS
+  KAKERU_WINDOWS_BUILD=$KAKERU_ROOT/build-windows \
+    ctest --preset tests -L windows_program -j 3 --output-on-failure
+  echo "== the Windows program's tests under wine: $((SECONDS - started)) s"
 }
 
 # windows_phase_tools_built OUTCOME: the tests preset's build outcome.

@@ -5,8 +5,9 @@
 #   headless_sway_start FOLDER LOG   starts sway with FOLDER (an empty folder
 #                                    of its own, mode 0700) as its runtime
 #                                    folder and waits for its sockets; sets
-#                                    sway_pid, WAYLAND_DISPLAY and SWAYSOCK, or
-#                                    says why not and returns 1
+#                                    sway_pid (its process group),
+#                                    WAYLAND_DISPLAY and SWAYSOCK, or says
+#                                    why not and returns 1
 #
 # sway refuses to run as root, so under root it runs as nobody: FOLDER
 # becomes nobody's, and every folder above it must let nobody through.
@@ -37,10 +38,9 @@ headless_sway_start() {
   fi
   # headless: no screen; pixman: draws without EGL; no libinput devices: the
   # only keyboard is one that a client plugs in.
-  env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+  starts_group sway_pid env -i PATH="$PATH" HOME="$folder" XDG_RUNTIME_DIR="$folder" \
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${as_user[@]}" sway -c "$folder/config" >"$log" 2>&1 &
-  sway_pid=$!
+    "${as_user[@]}" sway -c "$folder/config" >"$log" 2>&1
   headless_sway_socket= headless_sway_ipc=
   if ! polls_until --while-runs "$sway_pid" $headless_sway_start_seconds headless_sway_sockets "$folder"; then
     if process_runs "$sway_pid"; then

@@ -24,11 +24,12 @@
 #                              stream is not linked to the sink, as when a
 #                              busy machine's session manager falls behind
 #   session_manager_release    lets it go on (SIGCONT)
-#   pipewire_end               stops all of it, by PID (also done at exit
-#                              when the caller's EXIT trap calls it)
+#   pipewire_end               stops all of it, by process group (also done
+#                              at exit when the caller's EXIT trap calls it)
 #   sink_record FILE           records the sink's monitor into FILE: raw
 #                              float32le stereo at $monitor_rate (float, so
-#                              that nothing clips on the way); PID in record_pid
+#                              that nothing clips on the way); its process
+#                              group in record_pid
 #   sink_record_stop           stops that recording, letting it write out
 #   sink_inputs                what `pactl list sink-inputs` says now
 #   stream_state               "none" when no stream plays into the sink,
@@ -36,6 +37,8 @@
 #   server_ticks               CPU ticks (user + system) used by the sound
 #                              server's processes so far
 #
+# Each process is started in a process group of its own (starts_group),
+# whose number pipewire_pids, pipewire_server_pids and server_pid keep.
 # The sink is named $sink_name. Each start waits for what it needs with a
 # deadline and says what did not come up.
 
@@ -87,9 +90,10 @@ pipewire_prepare() {
   export PULSE_STATE_PATH=$pipewire_dir/state/pulse
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 
-  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
-    >"$(pipewire_log dbus)" 2>&1 &
-  pipewire_pids+=($!)
+  local bus
+  starts_group bus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
+    >"$(pipewire_log dbus)" 2>&1
+  pipewire_pids+=($bus)
   polls_until $pipewire_start_seconds test -S "$pipewire_dir/bus" ||
     pipewire_fail "the session bus did not start"
 }
@@ -105,14 +109,15 @@ pipewire_servers_start() {
     pulseaudio_server_start
     return
   fi
-  pipewire >>"$(pipewire_log pipewire)" 2>&1 &
-  pipewire_server_pids+=($!)
+  local group
+  starts_group group pipewire >>"$(pipewire_log pipewire)" 2>&1
+  pipewire_server_pids+=($group)
   polls_until $pipewire_start_seconds test -S "$pipewire_dir/pipewire-0" ||
     pipewire_fail "pipewire did not start"
-  wireplumber >>"$(pipewire_log wireplumber)" 2>&1 &
-  pipewire_server_pids+=($!)
-  pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1 &
-  pipewire_server_pids+=($!)
+  starts_group group wireplumber >>"$(pipewire_log wireplumber)" 2>&1
+  pipewire_server_pids+=($group)
+  starts_group group pipewire-pulse >>"$(pipewire_log pipewire-pulse)" 2>&1
+  pipewire_server_pids+=($group)
   server_pid=([pipewire]=${pipewire_server_pids[0]} [wireplumber]=${pipewire_server_pids[1]}
               [pipewire-pulse]=${pipewire_server_pids[2]})
   polls_until $pipewire_start_seconds pactl info || pipewire_fail "pipewire-pulse did not answer"
@@ -122,10 +127,11 @@ pipewire_servers_start() {
 # Debian's PulseAudio with no configuration of its own: only its socket,
 # where the client library looks for it, and the null sink.
 pulseaudio_server_start() {
-  pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 -n \
-    --load=module-native-protocol-unix --log-target=stderr >>"$(pipewire_log pulseaudio)" 2>&1 &
-  pipewire_server_pids+=($!)
-  server_pid=([pulseaudio]=$!)
+  local group
+  starts_group group pulseaudio --daemonize=no --use-pid-file=no --exit-idle-time=-1 -n \
+    --load=module-native-protocol-unix --log-target=stderr >>"$(pipewire_log pulseaudio)" 2>&1
+  pipewire_server_pids+=($group)
+  server_pid=([pulseaudio]=$group)
   polls_until $pipewire_start_seconds pactl info || pipewire_fail "pulseaudio did not answer"
   sink_start
 }
@@ -159,9 +165,9 @@ default_sink_is_ours() {
 }
 
 pipewire_kill() {
-  local pid
-  for pid in "${pipewire_server_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  for pid in "${pipewire_server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local group
+  for group in "${pipewire_server_pids[@]}"; do signals_group KILL "$group" || true; done
+  for group in "${pipewire_server_pids[@]}"; do wait "$group" 2>/dev/null || true; done
   pipewire_server_pids=()
   # As after a crash, but so that a restart is not fooled by them.
   rm -f "$pipewire_dir"/pipewire-0 "$pipewire_dir"/pulse/native
@@ -178,26 +184,25 @@ sink_remove() {
 
 servers_stop() {
   local name
-  for name in "$@"; do kill -STOP "${server_pid[$name]}"; done
+  for name in "$@"; do signals_group STOP "${server_pid[$name]}"; done
 }
 
 servers_continue() {
-  local pid
-  for pid in "${pipewire_server_pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+  local group
+  for group in "${pipewire_server_pids[@]}"; do signals_group CONT "$group" || true; done
 }
 
 session_manager_hold() {
-  kill -STOP "${pipewire_server_pids[1]}"
+  signals_group STOP "${pipewire_server_pids[1]}"
 }
 
 session_manager_release() {
-  kill -CONT "${pipewire_server_pids[1]}"
+  signals_group CONT "${pipewire_server_pids[1]}"
 }
 
 sink_record() {
-  parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
-    --latency-msec=$record_latency_ms --raw "$1" 2>>"$(pipewire_log parec)" &
-  record_pid=$!
+  starts_group record_pid parec -d $sink_name.monitor --format=float32le --rate=$monitor_rate --channels=2 \
+    --latency-msec=$record_latency_ms --raw "$1" 2>>"$(pipewire_log parec)"
   pipewire_pids+=($record_pid)
   # The recording runs once the monitor's samples, silence included, come in.
   polls_until $pipewire_start_seconds recording_runs "$1" || pipewire_fail "the recording did not start"
@@ -209,7 +214,7 @@ recording_runs() {
 
 sink_record_stop() {
   [ -n "$record_pid" ] || return 0
-  kill -INT "$record_pid" 2>/dev/null || true
+  signals_group INT "$record_pid" || true
   wait "$record_pid" 2>/dev/null || true
   record_pid=
 }
@@ -246,11 +251,11 @@ server_ticks() {
 
 pipewire_end() {
   sink_record_stop
-  local pid
+  local group
   # A server held stopped would not end on the signal.
-  for pid in "${pipewire_pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
-  for pid in "${pipewire_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pipewire_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for group in "${pipewire_pids[@]}"; do signals_group CONT "$group" || true; done
+  for group in "${pipewire_pids[@]}"; do signals_group TERM "$group" || true; done
+  for group in "${pipewire_pids[@]}"; do wait "$group" 2>/dev/null || true; done
   pipewire_pids=()
   pipewire_server_pids=()
 }

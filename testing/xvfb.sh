@@ -4,7 +4,7 @@
 #   xvfb_start FOLDER [SCREEN]   starts a private Xvfb (SCREEN such as
 #                                800x600x24; 1024x768x24 if not given), keeps
 #                                its log and display number in FOLDER, sets
-#                                xvfb_pid and exports DISPLAY. Returns 1, with
+#                                xvfb_pid (its process group) and exports DISPLAY. Returns 1, with
 #                                the server's log on stderr, if it did not start.
 
 source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
@@ -14,9 +14,8 @@ xvfb_start() {
   # -noreset: Xvfb would otherwise reset its keyboard layout whenever its
   # last client leaves, as between two starts of the program.
   # -displayfd: the server picks a free display, so that runs may go side by side.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" \
-    3>"$folder/display" 2>"$folder/xvfb.log" &
-  xvfb_pid=$!
+  starts_group xvfb_pid Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" \
+    3>"$folder/display" 2>"$folder/xvfb.log"
   # A deadline that only a hung server misses, however busy the machine: with
   # dozens of tests starting side by side, a start has been seen to take
   # over 30 s. A slow start is said, so that a slow machine shows as one.

@@ -40,7 +40,7 @@ esac
 
 kakeru_runs || fail "KAKERU ended before the signal"
 sent=$(now_ms)
-kill -s "$signal" "$kakeru_pid"
+signals_group "$signal" "$kakeru_pid"
 kakeru_stops_within $hang_seconds
 took_ms=$(($(now_ms) - sent))
 expected=$((128 + $(kill -l "$signal")))

@@ -10,9 +10,10 @@
 #         default       the driver KAKERU picks itself on a PipeWire desktop
 #         pulse_server  the driver KAKERU picks itself on a PulseAudio
 #                       desktop, with a real PulseAudio server
-#         alsa          SDL's ALSA driver, through ALSA's pulse plugin (what
-#                       Debian's libasound2-plugins sets up when a PulseAudio
-#                       server runs) and pipewire-pulse
+#         alsa          SDL's ALSA driver, through ALSA's pulse plugin and
+#                       pipewire-pulse: ALSA's default as a PulseAudio desktop
+#                       sets it up, from a configuration of the test's own
+#                       (alsa_default_is_pulse), whatever the machine's says
 #       With "prepare" no sound server runs yet: pipewire_servers_start.
 #   answer_right COUNT      answers the next COUNT questions right, a second
 #                           apart, so that each sound is heard to its end
@@ -38,10 +39,11 @@ readonly hold_period_ms=300
 heard_begin() {
   heard_sounds=$3 sounds=$4 sound_path=$5
   session_begin "$1" "$2"
-  trap 'holding_end >/dev/null 2>&1 || true; pipewire_end; session_end' EXIT
+  at_exit 'holding_end >/dev/null 2>&1 || true; pipewire_end; session_end'
   unset SDL_AUDIODRIVER
   case $sound_path in
-    pipewire | pulseaudio | alsa) export SDL_AUDIODRIVER=$sound_path ;;
+    pipewire | pulseaudio) export SDL_AUDIODRIVER=$sound_path ;;
+    alsa) export SDL_AUDIODRIVER=alsa; alsa_default_is_pulse ;;
     pulse_server) sound_server=pulseaudio ;;
     default) ;;
     *) fail "unknown sound path $sound_path" ;;
@@ -52,6 +54,17 @@ heard_begin() {
     pipewire_begin "$work/runtime"
   fi
   question=0 slowest_ms=0
+}
+
+# ALSA reads this configuration alone, none of the machine's (under /etc or
+# /usr/share/alsa, nor ~/.asoundrc): its default is the pulse plugin, which
+# reaches the session's server through PULSE_SERVER.
+alsa_default_is_pulse() {
+  cat >"$work/alsa.conf" <<'CONF'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+CONF
+  export ALSA_CONFIG_PATH=$work/alsa.conf
 }
 
 # answering UNTIL: answers right, a second apart, until COUNT more are
@@ -83,8 +96,8 @@ answering_while() {
   local stop=$work/stop_answering
   rm -f "$stop"
   # More than a game holds: only the command ends it.
-  answering 60 "$stop" &
-  local answerer=$!
+  local answerer
+  starts_group answerer answering 60 "$stop"
   # Ended with the session if COMMAND fails the test.
   session_pids+=($answerer)
   "$@"
@@ -96,15 +109,14 @@ answering_while() {
 holder_pid=
 holding_begin() {
   # Longer than any test plays; holding_end ends it.
-  "$probe" hold "$kakeru_pid" $hold_period_ms "$1" 600 >"$work/holder.out" &
-  holder_pid=$!
+  starts_group holder_pid "$probe" hold "$kakeru_pid" $hold_period_ms "$1" 600 >"$work/holder.out"
   session_pids+=($holder_pid)
   hold_ms=$1
 }
 
 holding_end() {
   [ -n "$holder_pid" ] || return 0
-  kill -TERM "$holder_pid" 2>/dev/null || true
+  signals_group TERM "$holder_pid" || true
   wait "$holder_pid" || true
   holder_pid=
   stall_ms=$(sed -n 's/^stall_ms //p' "$work/holder.out")
@@ -133,15 +145,19 @@ judge_sounds() {
 # the background from now on for a while: the stream is there only while
 # the device is open.
 stream_listing_into() {
-  (
-    for _ in $(seq 100); do
-      listing=$(pactl list sink-inputs 2>/dev/null) || true
-      if grep -q 'application.name = ".*KAKERU' <<<"$listing"; then
-        echo "$listing" >"$1"
-        exit 0
-      fi
-      sleep 0.1
-    done
-  ) &
-  session_pids+=($!)
+  local lister
+  starts_group lister stream_listing "$1"
+  session_pids+=($lister)
+}
+
+stream_listing() {
+  local listing
+  for _ in $(seq 100); do
+    listing=$(pactl list sink-inputs 2>/dev/null) || true
+    if grep -q 'application.name = ".*KAKERU' <<<"$listing"; then
+      echo "$listing" >"$1"
+      return 0
+    fi
+    sleep 0.1
+  done
 }

@@ -40,30 +40,29 @@ mkdir -p "$HOME"
 # ALSA's null device. Nothing may start another one out of sight of the test.
 cp -r /etc/speech-dispatcher "$work/speechd"
 printf 'AudioOutputMethod "alsa"\nAudioALSADevice "null"\n' >>"$work/speechd/speechd.conf"
-speech-dispatcher --run-single --timeout 0 --communication-method unix_socket \
+starts_group speechd speech-dispatcher --run-single --timeout 0 --communication-method unix_socket \
   --socket-path "$work/speechd.sock" --config-dir "$work/speechd" --log-dir "$work" \
-  >"$work/speechd.out" 2>&1 &
-session_pids+=($!)
+  >"$work/speechd.out" 2>&1
+session_pids+=($speechd)
 export SPEECHD_ADDRESS="unix_socket:$work/speechd.sock" SPEECHD_CMD=/bin/false
 polls_until 30 test -S "$work/speechd.sock" || fail "speech-dispatcher did not start: $(cat "$work/speechd.out")"
 
 # Orca will not start beside any other orca of the same user, even one on
 # another display and bus, as another test's may be; it looks for them with
-# pgrep, which here looks in orca's own session only. (Nor is it ever started
-# with --replace, which kills every other orca of the user.)
+# pgrep, which here looks in orca's own process group only. (Nor is it ever
+# started with --replace, which kills every other orca of the user.)
 mkdir -p "$work/bin"
-printf '#!/bin/sh\nexec /usr/bin/pgrep --session 0 "$@"\n' >"$work/bin/pgrep"
+printf '#!/bin/sh\nexec /usr/bin/pgrep --pgroup 0 "$@"\n' >"$work/bin/pgrep"
 chmod +x "$work/bin/pgrep"
 speech=$work/speech.log
 touch "$speech"
-PATH=$work/bin:$PATH setsid /usr/bin/python3 "$here/orca_log.py" "$speech" "$work/orca.log" \
-  >"$work/orca.out" 2>&1 &
-orca_group=$!
+PATH=$work/bin:$PATH starts_group orca_group /usr/bin/python3 "$here/orca_log.py" "$speech" "$work/orca.log" \
+  >"$work/orca.out" 2>&1
 end_orca() {
-  kill -- "-$orca_group" 2>/dev/null || true
+  signals_group TERM "$orca_group" || true
   accessibility_end
 }
-trap end_orca EXIT
+at_exit end_orca
 orca_fail() {
   echo "orca said:" >&2
   sed 's/^/  /' "$speech" >&2

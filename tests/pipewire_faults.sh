@@ -94,8 +94,13 @@ check_what_was_heard() {
 # SECONDS while the test goes on.
 hold_for() {
   session_manager_hold
-  (sleep "$1" && session_manager_release) &
-  pipewire_pids+=($!)
+  local release
+  starts_group release releases_after "$1"
+  pipewire_pids+=($release)
+}
+
+releases_after() {
+  sleep "$1" && session_manager_release
 }
 
 kakeru_start

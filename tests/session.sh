@@ -42,9 +42,11 @@
 #   kakeru_rss_kib, checks_rss_growth, kakeru_sanitized,
 #   kakeru_audio_thread_starts  memory and threads, from /proc
 #   fail MESSAGE                says why, with KAKERU's output; exit 1
-#   session_pids+=(PID)         a process of the test's, ended with the session
+#   session_pids+=(GROUP)       a process group of the test's (see starts_group),
+#                               ended with the session
 #
-# and, from testing/poll.sh, polls_until, process_runs and now_ms.
+# and, from testing/poll.sh, polls_until, process_runs, now_ms, starts_group
+# and signals_group.
 #
 # The hooks a platform defines (each is called by the core only):
 #
@@ -80,11 +82,11 @@ readonly close_seconds=30
 session_pids=()
 kakeru_env=()
 session_end() {
-  local pid
-  for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local group
+  for group in "${session_pids[@]}"; do signals_group TERM "$group" || true; done
   # One that does not end on the signal (a hang on the way out) is shown and
   # killed, so that the test ends rather than waiting for it for ever.
-  for pid in "${session_pids[@]}"; do process_ends_within $close_seconds "$pid" || true; done
+  for group in "${session_pids[@]}"; do process_ends_within $close_seconds "$group" || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -100,7 +102,7 @@ session_begin() {
   probe=$2
   shift 2
   work=$(mktemp -d)
-  trap session_end EXIT
+  at_exit session_end
   local hook
   for hook in "${session_hooks[@]}"; do
     declare -F "$hook" >/dev/null || fail "the platform defines no $hook"
@@ -115,12 +117,10 @@ session_begin() {
   platform_begin "$@"
 }
 
-# Started as from a terminal: a background job of a script would otherwise
-# inherit SIGINT ignored.
+# Started as from a terminal, with SIGINT's default action.
 kakeru_start() {
   local folder=${1:-.}
-  (cd "$folder" && exec env --default-signal=INT "${kakeru_env[@]}" "$kakeru") >"$work/kakeru.log" 2>&1 &
-  kakeru_pid=$!
+  starts_group kakeru_pid env -C "$folder" --default-signal=INT "${kakeru_env[@]}" "$kakeru" >"$work/kakeru.log" 2>&1
   session_pids+=($kakeru_pid)
   platform_window_appears
 }

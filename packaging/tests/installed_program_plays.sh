@@ -17,29 +17,22 @@ require_tools Xvfb xdotool xprop
 
 work=$(mktemp -d)
 xvfb_pid='' program_pid=''
-# Stops a process this script started, forcibly if it ignores the request.
-stop() {
-  local pid=$1
-  kill "$pid" 2>/dev/null || return 0
-  process_ends_within 3 "$pid" || true
-}
+# The process groups this script started, each ended forcibly if it ignores
+# the request.
 cleanup() {
-  [ -n "$program_pid" ] && stop "$program_pid"
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
+  [ -z "$program_pid" ] || ends_group "$program_pid" 3 || true
+  [ -z "$xvfb_pid" ] || ends_group "$xvfb_pid" 3 || true
   rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 xvfb_start "$work" || fail "no X server for the check"
 
 # Run from an unrelated folder, so that only the program's own location leads to its library.
 mkdir "$work/cwd"
-(
-  cd "$work/cwd"
-  exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program"
-) >"$work/program.log" 2>&1 &
-program_pid=$!
+starts_group program_pid env -C "$work/cwd" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk \
+  SDL_DISKAUDIOFILE="$work/sound.raw" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program" \
+  >"$work/program.log" 2>&1
 
 # Taken whole: `| head -n 1` could cut xdotool off and fail the pipe.
 windows=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program_pid") \

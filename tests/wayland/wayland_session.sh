@@ -23,10 +23,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../testing/headless_sway.sh"
 # Plugs in the keyboard of the session, which stays until the end; the first
 # keys of a keyboard would otherwise reach no window (see wl_keys).
 keyboard_plug_in() {
-  coproc keyboard { exec "$wl_keys" --stay; }
-  session_pids+=($keyboard_PID)
-  local ready=
-  read -r -t "$headless_sway_start_seconds" ready <&"${keyboard[0]}" || true
+  local said=$work/keyboard.fifo keyboard ready=
+  mkfifo "$said"
+  # Opened for reading and writing, so that neither end waits for the other.
+  exec {keyboard}<>"$said"
+  starts_group keyboard_pid "$wl_keys" --stay >&$keyboard
+  session_pids+=($keyboard_pid)
+  read -r -t "$headless_sway_start_seconds" ready <&$keyboard || true
   [ "$ready" = ready ] || fail "no keyboard could be plugged into sway"
 }
 

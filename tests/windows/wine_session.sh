@@ -28,11 +28,12 @@ WINESERVER=$(dirname "${WINE:-/usr/lib/wine/wine64}")/wineserver
 # The caption that KAKERU's window carries.
 readonly kakeru_caption='モグタロウの　カケルドン'
 
+# The process groups of the session (see starts_group), ended with it.
 session_pids=()
 wine_session_end() {
-  local pid
+  local group
   [ -z "${WINEPREFIX:-}" ] || "$WINESERVER" -k 2>/dev/null || true
-  for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for group in "${session_pids[@]}"; do signals_group TERM "$group" || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -59,7 +60,7 @@ wine_session_begin() {
   # In the build tree rather than in /tmp, which may be a small tmpfs: a
   # prefix takes about 700 MB.
   work=$(mktemp -d "$PWD/wine-session-XXXXXX")
-  trap wine_session_end EXIT
+  at_exit wine_session_end
   xvfb_start "$work" 1024x768x24 || fail "no X server for the test"
   session_pids+=($xvfb_pid)
   export LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work
@@ -90,8 +91,7 @@ windows_path() {
 
 wine_start() {
   local exe=$1 folder=${2:-$(dirname "$1")}
-  (cd "$folder" && exec "$WINE" "$exe") >"$work/wine.log" 2>&1 &
-  wine_pid=$!
+  starts_group wine_pid env -C "$folder" "$WINE" "$exe" >"$work/wine.log" 2>&1
   session_pids+=($wine_pid)
   local found
   found=$(timeout 120 xdotool search --sync --onlyvisible --all --name "^${kakeru_caption}\$") ||
@@ -102,7 +102,7 @@ wine_start() {
 }
 
 wine_alive() {
-  kill -0 "$wine_pid" 2>/dev/null
+  process_runs "$wine_pid"
 }
 
 press() {
@@ -143,8 +143,9 @@ listens() {
   heard=$work/heard.raw
   mkfifo "$fifo"
   : >"$heard"
-  cat <>"$fifo" >>"$heard" &
-  session_pids+=($!)
+  local reader
+  starts_group reader cat <>"$fifo" >>"$heard"
+  session_pids+=($reader)
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE
   SDL_DISKAUDIOFILE=$(windows_path "$fifo")
 }
