@@ -332,7 +332,8 @@ private:
    and the end waits for that a bounded time. Where the system ends the
    other threads first (Windows' ExitProcess), the process ends around the
    player and its device. */
-void StopThePlayerAtExit();
+class Player;
+Player& ThePlayer();
 
 class Player {
 public:
@@ -373,7 +374,7 @@ private:
             }
 #ifndef _WIN32
             if (thread_.joinable())
-                std::atexit(StopThePlayerAtExit);
+                std::atexit([] { ThePlayer().StopAtExit(); });
 #endif
         }
         return thread_.joinable();
@@ -445,11 +446,6 @@ Player& ThePlayer()
 {
     static Player* const player = new Player;
     return *player;
-}
-
-void StopThePlayerAtExit()
-{
-    ThePlayer().StopAtExit();
 }
 
 } // namespace
