@@ -42,9 +42,8 @@ wine_start "$installed/KAKERU.exe"
 waits_for_screen 120 title result:0 || fail "the installed KAKERU.exe did not show its title"
 press space "${first:0:1}" "${first:1:1}"
 heard_within 30 '1' || fail "the installed KAKERU.exe gave no chime for the right answer $first"
-"$WINESERVER" -k
-wait "$wine_pid" 2>/dev/null || true
-"$WINESERVER" --persistent >/dev/null 2>&1
+# Closed as a player closes it, before the uninstaller runs.
+wine_closes_cleanly
 
 # A file of the user's elsewhere stays.
 mine=$drive_c/users/Public/Documents/mine.txt

@@ -112,4 +112,5 @@ for closing in Return Escape OK; do
   xdotool windowfocus --sync "$window"
 done
 wine_alive || fail "KAKERU.exe did not survive the games"
+wine_closes_cleanly
 echo "PASS: KAKERU.exe played under wine: right, wrong and timed-out answers heard, LEVEL3 chosen, the about box closed three ways"
