@@ -13,7 +13,8 @@
 #  4. nothing for the third: a buzz when it times out at LEVEL1;
 #  5. LEVEL3 chosen in the menu during the game; the result, one correct;
 #  6. a second game at LEVEL3 with no key typed: a buzz every 3 seconds,
-#     more than the rules give for LEVEL2 (and LEVEL1);
+#     exactly as many as the rules give for LEVEL3, more than for LEVEL2
+#     (and LEVEL1);
 #  7. the about box, closed with Return, then Escape, then its OK button.
 #
 # usage: plays_a_whole_game.sh TOOLS_DIR kakeru_probe   (KAKERU_WINDOWS_BUILD
@@ -72,10 +73,8 @@ idle_level3=$(idle 3)
 [ ${#idle_level1} -lt ${#idle_level2} ] && [ ${#idle_level2} -lt ${#idle_level3} ] ||
   fail "the rules give no more time-outs at LEVEL3 than at LEVEL2 and LEVEL1"
 waits_for_screen 90 result:0 result:1 || fail "the second game did not end with no correct answer"
-# Only buzzes, more than LEVEL2 gives and at most what LEVEL3 gives: on a
-# busy machine, one buzz of the ten has been seen missing from the
-# recording under wine.
-heard_within 30 "2{$((${#idle_level2} + 1)),${#idle_level3}}" "$before" ||
+# Exactly the buzzes that LEVEL3 gives.
+heard_within 30 "$idle_level3" "$before" ||
   fail "an idle game at LEVEL3 did not time out as LEVEL3 does ($idle_level3; LEVEL2 gives $idle_level2, LEVEL1 $idle_level1)"
 
 # The about box, three times: Return, Escape and OK each close it.
