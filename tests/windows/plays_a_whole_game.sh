@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# KAKERU.exe from the zip, unpacked into a fresh wine prefix and started
-# from its folder, played under Xvfb with real X key events into wine's
+# KAKERU.exe from the zip, unpacked into a fresh wine prefix, into a folder
+# whose path has kana and spaces (C:\users\たろう\Downloads\KAKERU 1.00), and
+# started from its folder, played under Xvfb with real X key events into wine's
 # window, so that the Windows key codes (virtual keys) are those of a real
 # keyboard. What is heard is recorded through SDL's disk driver, through
 # chime.dll, and each screen is judged against the Linux build's rendering.
@@ -25,7 +26,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
 readonly keypad=(90 87 88 89 83 84 85 79 80 81)
 wine_session_begin "${KAKERU_WINDOWS_BUILD:-}" "$1"
 probe=$2
-unpack_zip "$work/unpacked"
+# Where a player unpacks a download: a path with kana and spaces.
+unpack_zip "$WINEPREFIX/drive_c/users/たろう/Downloads/KAKERU 1.00"
 listens
 wine_start "$program_dir/KAKERU.exe"
 
