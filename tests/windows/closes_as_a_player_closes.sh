@@ -52,21 +52,6 @@ closes_by() {
   wait "$wine_pid" 2>/dev/null || true
 }
 
-# about_opens: the about box from the help menu; sets about.
-about_opens() {
-  xdotool mousemove --window "$window" 73 11 click 1
-  press Down Return
-  polls 30 about_window || fail "the about box did not open"
-}
-about_window() {
-  local all id
-  all=$(xdotool search --onlyvisible --all --name "^${kakeru_caption}\$" 2>/dev/null) || return 1
-  for id in $all; do
-    [ "$id" = "$window" ] || { about=$id; return 0; }
-  done
-  return 1
-}
-
 # wine's word when it waits for a window manager.
 export WINEDEBUG=-all,fixme+event
 listens
@@ -93,7 +78,7 @@ closes_by close_box after_a_chime
 
 starts_and_answers about_box_open
 heard_within 30 '11' || fail "about_box_open: no chime for the right answer $first"
-about_opens
+about_opens || fail "about_box_open: the about box did not open"
 closes_by close_box about_box_open
 
 # Last, as its chime is cut off in the recording. The chime lasts 0.75 s. (SDL_DISKAUDIODELAY would stretch it, but SDL's

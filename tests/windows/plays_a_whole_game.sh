@@ -80,21 +80,11 @@ heard_within 30 "$idle_level3" "$before" ||
   fail "an idle game at LEVEL3 did not time out as LEVEL3 does ($idle_level3; LEVEL2 gives $idle_level2, LEVEL1 $idle_level1)"
 
 # The about box, three times: Return, Escape and OK each close it.
-about_window() {
-  local all id
-  all=$(xdotool search --onlyvisible --all --name "^${kakeru_caption}\$" 2>/dev/null) || return 1
-  for id in $all; do
-    [ "$id" = "$window" ] || { about=$id; return 0; }
-  done
-  return 1
-}
 about_closed() {
   ! about_window
 }
 for closing in Return Escape OK; do
-  xdotool mousemove --window "$window" 73 11 click 1
-  press Down Return
-  polls 30 about_window || fail "the about box did not open (to be closed with $closing)"
+  about_opens || fail "the about box did not open (to be closed with $closing)"
   xdotool windowfocus --sync "$about"
   main_window=$window
   window=$about

@@ -8,6 +8,9 @@
 #   wine_start EXE [DIR]  starts EXE under wine in DIR (default: EXE's folder)
 #                         and waits for its window; sets window
 #   press KEY...          sends X key events, as xdotool names them
+#   about_opens           opens the about box from the help menu and waits
+#                         for it; sets about, its window (about_window: whether
+#                         it shows now)
 #   wine_closes HOW       closes KAKERU's window as a player does: alt+F4,
 #                         or close_box (the window manager's WM_DELETE_WINDOW,
 #                         which wine turns into the close box's WM_CLOSE;
@@ -115,6 +118,21 @@ wine_alive() {
 
 press() {
   xdotool key --delay 20 "$@"
+}
+
+about_opens() {
+  xdotool mousemove --window "$window" 73 11 click 1
+  press Down Return
+  polls 30 about_window
+}
+
+about_window() {
+  local all id
+  all=$(xdotool search --onlyvisible --all --name "^${kakeru_caption}\$" 2>/dev/null) || return 1
+  for id in $all; do
+    [ "$id" = "$window" ] || { about=$id; return 0; }
+  done
+  return 1
 }
 
 wine_closes() {
