@@ -1,6 +1,7 @@
 // Memory as the system sees it: resident and proportional set size 2 s
 // after start (program and floor, interleaved), then after each of a row
-// of whole games played in one run of the program. PSS splits shared pages
+// of whole games played in one run of the program (none with --games 0,
+// for a program that only the start is measured of). PSS splits shared pages
 // among every process that maps them, so it moves with whatever else runs
 // on the machine: it is shown, but only RSS is held against the floor.
 
@@ -83,6 +84,8 @@ int main(int argc, char* argv[])
         Print(floor.proportional);
         Print(start.resident, "≤ 1.1 × floor", &floor.resident);
         Print(start.proportional);
+        if (games == 0)
+            return EXIT_SUCCESS;
 
         StartedProgram played = Start(watch, programs.program, programs.title);
         GamePlayer player(watch, played.window);

@@ -19,6 +19,20 @@ ModuleHandle OwnModule()
     return ownModule;
 }
 
+bool KeepOwnModuleLoaded()
+{
+#ifdef _WIN32
+    constexpr DWORD kFromAddressPinned = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN;
+    HMODULE module = nullptr;
+    return ::GetModuleHandleExW(kFromAddressPinned, reinterpret_cast<LPCWSTR>(&ownModule), &module) != 0;
+#else
+    // Opened once more, never to be closed, and marked as never unloaded.
+    Dl_info info{};
+    return ::dladdr(&ownModule, &info) != 0 && info.dli_fname &&
+           ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+#endif
+}
+
 } // namespace chime
 
 /* The module is recorded at load time, in a library or in a program that

@@ -19,6 +19,8 @@
 
 #include <SDL.h>
 
+#include "own_module.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -48,10 +50,10 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 /* A live device takes its first samples within a buffer or two; one that
    has taken none for this long has lost its server. */
 constexpr auto kLongestStall = std::chrono::milliseconds(500);
-/* How long unloading waits for the player to close its device and end. A
-   player held up by a hung server is left behind, so that neither closing
-   the window nor the end of the program waits on the server. */
-constexpr auto kLongestUnload = std::chrono::seconds(2);
+/* How long the end of the process waits for the player to close its
+   device and stop SDL's audio. A player held up by a hung server is left
+   as it is, so that the end of the program does not wait on the server. */
+constexpr auto kLongestStopAtExit = std::chrono::seconds(2);
 
 constexpr const char* kAppName = "KAKERU";
 constexpr const char* kStreamRole = "game";
@@ -68,14 +70,7 @@ Clock::duration PlayingTime(std::size_t bytes)
 }
 
 /* The player's SDL audio and its device. Only the player thread touches
-   them, but for the last step of unloading, once that thread has ended.
-   Starting and stopping SDL's audio, and closing a device, load and unload
-   libraries (the drivers' client libraries, ALSA's plugins), and unloading
-   this library holds the dynamic loader's lock while it waits for the
-   player: so on its way out the player only gives back its own thread's
-   state (which loads nothing), the
-   unloading thread closes and stops what is still open (the lock is its
-   own), and it waits for the player only for a bounded time. */
+   them. */
 class AudioDevice : private AudioDrivers {
 public:
     AudioDevice() = default;
@@ -131,8 +126,7 @@ public:
         StopAudio();
     }
 
-    /* When the library is unloaded or the program ends, on the unloading
-       thread, after the player has ended. */
+    /* When the player leaves, at the end of the process. */
     void Shutdown()
     {
         Stop();
@@ -248,33 +242,39 @@ private:
     std::vector<ParsedSound> sounds_;
 };
 
-/* The player thread, started at the first sound and ended when the library
-   is unloaded or the program ends. The caller only leaves it the newest
-   sound; one not yet started when a newer one comes is never heard, as it
-   would have been cut off at once. The player never holds the lock while it
-   works with SDL, so the caller never waits for it. */
+/* The player thread, started at the first sound. The caller only leaves
+   it the newest sound; one not yet started when a newer one comes is never
+   heard, as it would have been cut off at once. The player never holds the
+   lock while it works with SDL, so the caller never waits for it.
+
+   A player may be held up in SDL by a hung server for as long as the
+   server hangs, so it lives to the end of the process, and so does the
+   library (KeepOwnModuleLoaded) and the player's own state (never
+   destroyed): a server that wakes late finds the player's code and data
+   where they were. Nothing waits for the player while the library is
+   unloaded, since a thread needs the loader's lock held then in order to
+   end (on Windows), and once the player runs the library is never
+   unloaded anyway. Where the process ends through exit() with its threads
+   still running (Linux), the player is stopped there, before the other
+   libraries' destructors run: it closes its device and stops SDL's audio,
+   and the end waits for that a bounded time. Where the system ends the
+   other threads first (Windows' ExitProcess), the process ends around the
+   player and its device. */
+class Player;
+Player& ThePlayer();
+
 class Player {
 public:
     Player() = default;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    ~Player()
+    void StopAtExit()
     {
         std::unique_lock lock(mutex_);
         leaving_ = true;
         wake_.notify_one();
-        if (!thread_.joinable())
-            return;
-        if (ended_.wait_for(lock, kLongestUnload, [this] { return left_; })) {
-            lock.unlock();
-            thread_.join();
-            device_.Shutdown();
-        } else {
-            // Held up in SDL by a hung server: left to the end of the
-            // program, with SDL's audio as it is.
-            thread_.detach();
-        }
+        ended_.wait_for(lock, kLongestStopAtExit, [this] { return left_; });
     }
 
     void Play(std::span<const std::uint8_t> waveFile)
@@ -293,11 +293,17 @@ private:
     bool Started()
     {
         if (!thread_.joinable() && !threadFailed_) {
+            threadFailed_ = !KeepOwnModuleLoaded();
             try {
-                thread_ = std::thread(&Player::Run, this);
+                if (!threadFailed_)
+                    thread_ = std::thread(&Player::Run, this);
             } catch (const std::system_error&) {
                 threadFailed_ = true;
             }
+#ifndef _WIN32
+            if (thread_.joinable())
+                std::atexit([] { ThePlayer().StopAtExit(); });
+#endif
         }
         return thread_.joinable();
     }
@@ -322,9 +328,12 @@ private:
             closeAt = waveFile ? Start(sounds.SamplesOf(*waveFile), closeAt) : CloseWhenPlayed();
             lock.lock();
         }
+        lock.unlock();
+        device_.Shutdown();
         // SDL keeps per-thread state (its error message) for threads it did
         // not start until they give it back.
         SDL_TLSCleanup();
+        lock.lock();
         left_ = true;
         ended_.notify_one();
     }
@@ -356,18 +365,22 @@ private:
     std::condition_variable ended_;
     std::optional<std::span<const std::uint8_t>> next_;
     bool leaving_ = false;
-    bool left_ = false; // the player has left SDL to the unloading thread
+    bool left_ = false; // the player has closed its device and stopped SDL
     bool threadFailed_ = false;
     std::thread thread_;
 };
 
-Player player;
+Player& ThePlayer()
+{
+    static Player* const player = new Player;
+    return *player;
+}
 
 } // namespace
 
 void PlayReplacing(std::span<const std::uint8_t> waveFile)
 {
-    player.Play(waveFile);
+    ThePlayer().Play(waveFile);
 }
 
 } // namespace chime

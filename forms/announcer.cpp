@@ -4,6 +4,10 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 
+#ifdef _WIN32
+#include "windows_notification.h"
+#endif
+
 namespace kakeru {
 
 namespace {
@@ -78,6 +82,9 @@ void Announcer::ShowToScreenReaders()
 {
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#ifdef _WIN32
+    NotifyWindowsScreenReaders(window(), words_);
+#endif
     emit Shown(words_);
 }
 

@@ -3,7 +3,9 @@
 // accessible role is a notification and whose name is the words. Each
 // announcement shows it to the accessibility bus again, and screen readers
 // (orca among them) say a notification as it is shown; they pass over name
-// changes of plain labels, and this toolkit has no announcement event.
+// changes of plain labels, and this toolkit has no announcement event. On
+// Windows, where the toolkit passes no such show on to UI Automation, the
+// words also go to it as a notification (windows_notification.h).
 
 #include <QString>
 #include <QWidget>

@@ -61,6 +61,8 @@ cleanup() {
   pipewire_end
   local group
   for group in $sway_pid $xvfb_pid; do signals_group TERM "$group" || true; done
+  # wine's server of this run's own prefix, which ends only that prefix's programs.
+  [ -z "${WINEPREFIX:-}" ] || "$wineserver" -k 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
 }
@@ -121,3 +123,50 @@ for driver in default pulseaudio pipewire; do
       --games "$games" --pace-ms $pace --answer-ms "$answer_ms" --idle-ms "$idle_ms" | sed "s/^/$driver: /"
   done
 done
+
+# KAKERU.exe from the Windows zip under wine, beside its floor built the same
+# way: bench/floor_window.cpp cross-built with the same Qt, stripped, and put
+# beside the zip's DLLs. Start-up to the first paint and memory after start,
+# each start through wine in a prefix of this run's own. Only where
+# scripts/windows-build.sh has made a build (KAKERU_WINDOWS_BUILD, or
+# build-windows) and wine64 is here.
+windows_build=${KAKERU_WINDOWS_BUILD:-$KAKERU_ROOT/build-windows}
+windows_zip=$(ls "$windows_build"/KAKERU-*-windows-x64.zip 2>/dev/null | head -n 1 || true)
+windows_qt=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$windows_build/program/CMakeCache.txt" 2>/dev/null || true)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(dirname "$wine")/wineserver
+if [ "${1:-}" = --smoke ] || [ -z "$windows_zip" ] || [ ! -x "$windows_qt/bin/qt-cmake" ] || [ ! -x "$wine" ]; then
+  echo "windows: not measured (no Windows build in $windows_build, or no wine64, or a smoke run)"
+  exit 0
+fi
+floor_tree=$scratch/windows-floor
+mkdir -p "$floor_tree"
+cat >"$floor_tree/CMakeLists.txt" <<FLOOR
+cmake_minimum_required(VERSION 3.25)
+project(kakeru_windows_floor CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+add_executable(kakeru_floor WIN32 $KAKERU_ROOT/bench/floor_window.cpp)
+target_include_directories(kakeru_floor PRIVATE $KAKERU_ROOT/forms)
+target_link_libraries(kakeru_floor PRIVATE Qt6::Widgets)
+FLOOR
+"$windows_qt/bin/qt-cmake" -S "$floor_tree" -B "$floor_tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$KAKERU_ROOT/cmake/mingw-w64-x86_64-shared-runtime.cmake" >/dev/null
+cmake --build "$floor_tree/build" >/dev/null
+(cd "$scratch" && unzip -q "$windows_zip")
+windows_dir=$scratch/$(basename "$windows_zip" .zip)
+x86_64-w64-mingw32-strip --strip-unneeded -o "$windows_dir/kakeru_floor.exe" "$floor_tree/build/kakeru_floor.exe"
+export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir "$WINEPREFIX"
+"$wineserver" --persistent
+"$wine" wineboot --init >/dev/null 2>&1
+for exe in KAKERU kakeru_floor; do
+  printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$windows_dir/$exe.exe" >"$scratch/wine-$exe"
+  chmod +x "$scratch/wine-$exe"
+done
+echo "windows: KAKERU.exe and its floor under wine $("$wine" --version)"
+"$tools/kakeru_startup_bench" --program "$scratch/wine-KAKERU" --floor "$scratch/wine-kakeru_floor" \
+  --runs "$startup_runs" | sed 's/^/windows: /'
+"$tools/kakeru_memory_bench" --program "$scratch/wine-KAKERU" --floor "$scratch/wine-kakeru_floor" \
+  --runs "$memory_runs" --games 0 | sed 's/^/windows: /'

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <sys/syscall.h>
 
 #include "chime_search.h"
 
@@ -131,7 +132,32 @@ bool SomeDeviceIsOpen()
     return false;
 }
 
+/* A thread blocked in a system call shows the call's number first. */
+bool SomeThreadOpensAFile()
+{
+    const std::string opening = std::to_string(SYS_openat) + " ";
+    std::error_code ignored;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream call(thread.path() / "syscall");
+        std::string line;
+        if (std::getline(call, line) && line.rfind(opening, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool WaitUntilAThreadWaitsToOpenAFile()
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
+    while (!SomeThreadOpensAFile()) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
 
 bool WaitUntilNoDeviceIsOpen()
 {

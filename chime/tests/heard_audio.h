@@ -35,6 +35,10 @@ double SecondsOfSilenceAtTheEnd(const Bytes& heard);
    device has a thread of its own. Gives up after a long while. */
 bool WaitUntilNoDeviceIsOpen();
 
+/* Waits until a thread of this process is held in opening a file, as a
+   writer of a FIFO that no one reads is. Gives up after a long while. */
+bool WaitUntilAThreadWaitsToOpenAFile();
+
 /* The file SDL's disk driver writes to, named by SDL_DISKAUDIOFILE. Created
    afresh: a file left from an earlier run is removed. */
 class DiskAudioFile {
@@ -62,7 +66,8 @@ public:
     bool IsBound() const { return binding_ && binding_->IsBound(); }
     std::string Errors() const { return errors_.str(); }
     kakeru::ChimeBinding& Binding() { return *binding_; }
-    /* Unloads the library: its device is closed and what it wrote is complete. */
+    /* Unloads the library as KAKERU does at its end. Once a sound has been
+       asked for, the library stays loaded all the same, and plays on. */
     void Unload() { binding_.reset(); }
 
 private:

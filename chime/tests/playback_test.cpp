@@ -3,13 +3,22 @@
 // because the library opens its device once per load.
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <thread>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "dynamic_library.h"
 #include "heard_audio.h"
 
 namespace chime_test {
@@ -33,6 +42,37 @@ constexpr double kMostSecondsFedAfterTheSound = 2.0;
 constexpr std::int32_t kNumbersWithoutSound[] = {0, 3, 4, 5, 6, 7, 8, 9};
 constexpr std::int32_t kNumbersOutOfRange[] = {-1, 10, std::numeric_limits<std::int32_t>::min(),
                                                std::numeric_limits<std::int32_t>::max()};
+
+/* Whether libchime is loaded in this process, whoever loaded it. */
+bool StillLoaded()
+{
+    const auto file = std::filesystem::path(CHIME_LIBRARY_DIR) / kakeru::DynamicLibrary::PlatformFileName("chime");
+    void* loaded = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (loaded)
+        ::dlclose(loaded);
+    return loaded != nullptr;
+}
+
+/* Reads the FIFO until the whole sound has come through it; gives up after
+   a long while. */
+bool ReadUntilPlayed(int fifo, const Bytes& sound)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    Bytes heard;
+    std::array<std::uint8_t, 4096> buffer{};
+    while (std::chrono::steady_clock::now() < giveUpAt) {
+        pollfd readable{fifo, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        const ssize_t got = ::read(fifo, buffer.data(), buffer.size());
+        if (got <= 0)
+            return false;
+        heard.insert(heard.end(), buffer.begin(), buffer.begin() + got);
+        if (HeardOnly(heard, sound))
+            return true;
+    }
+    return false;
+}
 
 class DiskPlayback : public ::testing::Test {
 protected:
@@ -187,22 +227,41 @@ TEST_F(DiskPlayback, NumbersWithoutASoundPlayNothing)
     EXPECT_TRUE(Audible(disk.Heard()).empty());
 }
 
-/* Unloading closes the device at once, mid-sound, and leaves nothing behind:
-   loaded again, the library starts afresh with a new device. */
-TEST_F(DiskPlayback, UnloadingDuringASoundStopsItAndALaterLoadPlaysAgain)
+/* The library keeps itself loaded once its player runs: unloaded during a
+   sound, it plays the sound to its end, and loaded again it is the same
+   library, which plays on. */
+TEST_F(DiskPlayback, UnloadingDuringASoundLeavesItLoadedAndPlayingOn)
 {
     Play(1);
     ASSERT_TRUE(disk.WaitUntilStarted());
     std::this_thread::sleep_for(kWhileStillPlaying);
     chime.Unload();
-    EXPECT_TRUE(HeardOnlyTheStartOf(disk.Heard(), rightAnswer));
+    EXPECT_TRUE(StillLoaded());
+    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
 
     LoadedChime loadedAgain;
     loadedAgain.P_PlayWave(2);
     ASSERT_TRUE(loadedAgain.IsBound()) << loadedAgain.Errors();
     ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
-    loadedAgain.Unload();
-    EXPECT_TRUE(HeardOnly(disk.Heard(), wrongAnswer));
+    EXPECT_TRUE(HeardInTurn(disk.Heard(), rightAnswer, wrongAnswer));
+}
+
+/* A player held up by a hung server (here SDL's disk driver opening a FIFO
+   that no one reads yet) while the library is unloaded, and let go after
+   that, goes on in code that is still there: it plays its sound, and the
+   process ends cleanly (ctest sees the status). */
+TEST_F(DiskPlayback, APlayerHeldUpInTheServerWhileUnloadedGoesOnWhenTheServerWakes)
+{
+    ASSERT_EQ(::mkfifo(disk.Path().c_str(), 0600), 0) << std::strerror(errno);
+    Play(1);
+    ASSERT_TRUE(WaitUntilAThreadWaitsToOpenAFile()) << "the player never opened the device";
+    chime.Unload();
+    EXPECT_TRUE(StillLoaded());
+
+    // The server wakes: the FIFO is read, and stays open to the end.
+    const int fifo = ::open(disk.Path().c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0) << std::strerror(errno);
+    EXPECT_TRUE(ReadUntilPlayed(fifo, rightAnswer));
 }
 
 /* With a device that plays into nothing, or with no usable device at all, the

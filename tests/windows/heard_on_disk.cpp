@@ -76,9 +76,15 @@ int main(int argc, char* argv[])
     bool odd = false;
     std::size_t at = 0;
     if (midSound) {
+        // A sound that starts there, after the silence before it (every
+        // sound's file begins with a silent sample, and a device opened
+        // for it writes that first), is whole.
+        std::size_t firstAudible = 0;
+        while (firstAudible + 1 < heard.size() && SilentAt(heard, firstAudible))
+            firstAudible += 2;
         bool starts = false;
         for (const Bytes& sound : sounds)
-            starts = starts || Matching(heard, 0, sound) >= std::min(sound.size(), kShortestCut);
+            starts = starts || Matching(heard, firstAudible, sound) >= std::min(sound.size(), kShortestCut);
         // To the first stretch of silence: a sound crosses zero now and then.
         for (std::size_t silent = 0; !starts && at + 1 < heard.size() && silent < kSilenceBytes; at += 2)
             silent = SilentAt(heard, at) ? silent + 2 : 0;

@@ -32,16 +32,14 @@ mapfile -t answers < <(QT_QPA_PLATFORM=offscreen "$probe" answers 2 2>/dev/null)
 readonly message='^KAKERU: cannot load the sound library chime\.dll'
 
 # answers_two_in FOLDER DIR: KAKERU.exe from FOLDER, started in DIR, answers
-# two questions right and must show them answered; then it is ended.
+# two questions right and must show them answered; then it is closed.
 answers_two_in() {
   wine_start "$1/KAKERU.exe" "$2"
   waits_for_screen 120 title result:0 || fail "the title screen did not show"
   press space "${answers[0]:0:1}" "${answers[0]:1:1}" "${answers[1]:0:1}" "${answers[1]:1:1}"
   waits_for_screen 30 "game:${answers[0]}${answers[1]}" "game:${answers[0]}" ||
     fail "the game did not go on through two answers"
-  "$WINESERVER" -k
-  wait "$wine_pid" 2>/dev/null || true
-  "$WINESERVER" --persistent >/dev/null 2>&1
+  wine_closes_cleanly
 }
 
 unpack_zip "$work/alone"

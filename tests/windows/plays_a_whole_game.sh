@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# KAKERU.exe from the zip, unpacked into a fresh wine prefix and started
-# from its folder, played under Xvfb with real X key events into wine's
+# KAKERU.exe from the zip, unpacked into a fresh wine prefix, into a folder
+# whose path has kana and spaces (C:\users\たろう\Downloads\KAKERU 1.00), and
+# started from its folder, played under Xvfb with real X key events into wine's
 # window, so that the Windows key codes (virtual keys) are those of a real
 # keyboard. What is heard is recorded through SDL's disk driver, through
 # chime.dll, and each screen is judged against the Linux build's rendering.
@@ -13,7 +14,8 @@
 #  4. nothing for the third: a buzz when it times out at LEVEL1;
 #  5. LEVEL3 chosen in the menu during the game; the result, one correct;
 #  6. a second game at LEVEL3 with no key typed: a buzz every 3 seconds,
-#     more than the rules give for LEVEL2 (and LEVEL1);
+#     exactly as many as the rules give for LEVEL3, more than for LEVEL2
+#     (and LEVEL1);
 #  7. the about box, closed with Return, then Escape, then its OK button.
 #
 # usage: plays_a_whole_game.sh TOOLS_DIR kakeru_probe   (KAKERU_WINDOWS_BUILD
@@ -24,7 +26,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_session.sh"
 readonly keypad=(90 87 88 89 83 84 85 79 80 81)
 wine_session_begin "${KAKERU_WINDOWS_BUILD:-}" "$1"
 probe=$2
-unpack_zip "$work/unpacked"
+# Where a player unpacks a download: a path with kana and spaces.
+unpack_zip "$WINEPREFIX/drive_c/users/たろう/Downloads/KAKERU 1.00"
 listens
 wine_start "$program_dir/KAKERU.exe"
 
@@ -72,28 +75,16 @@ idle_level3=$(idle 3)
 [ ${#idle_level1} -lt ${#idle_level2} ] && [ ${#idle_level2} -lt ${#idle_level3} ] ||
   fail "the rules give no more time-outs at LEVEL3 than at LEVEL2 and LEVEL1"
 waits_for_screen 90 result:0 result:1 || fail "the second game did not end with no correct answer"
-# Only buzzes, more than LEVEL2 gives and at most what LEVEL3 gives: on a
-# busy machine, one buzz of the ten has been seen missing from the
-# recording under wine.
-heard_within 30 "2{$((${#idle_level2} + 1)),${#idle_level3}}" "$before" ||
+# Exactly the buzzes that LEVEL3 gives.
+heard_within 30 "$idle_level3" "$before" ||
   fail "an idle game at LEVEL3 did not time out as LEVEL3 does ($idle_level3; LEVEL2 gives $idle_level2, LEVEL1 $idle_level1)"
 
 # The about box, three times: Return, Escape and OK each close it.
-about_window() {
-  local all id
-  all=$(xdotool search --onlyvisible --all --name "^${kakeru_caption}\$" 2>/dev/null) || return 1
-  for id in $all; do
-    [ "$id" = "$window" ] || { about=$id; return 0; }
-  done
-  return 1
-}
 about_closed() {
   ! about_window
 }
 for closing in Return Escape OK; do
-  xdotool mousemove --window "$window" 73 11 click 1
-  press Down Return
-  polls 30 about_window || fail "the about box did not open (to be closed with $closing)"
+  about_opens || fail "the about box did not open (to be closed with $closing)"
   xdotool windowfocus --sync "$about"
   main_window=$window
   window=$about
@@ -112,4 +103,5 @@ for closing in Return Escape OK; do
   xdotool windowfocus --sync "$window"
 done
 wine_alive || fail "KAKERU.exe did not survive the games"
+wine_closes_cleanly
 echo "PASS: KAKERU.exe played under wine: right, wrong and timed-out answers heard, LEVEL3 chosen, the about box closed three ways"

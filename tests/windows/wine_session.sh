@@ -8,6 +8,17 @@
 #   wine_start EXE [DIR]  starts EXE under wine in DIR (default: EXE's folder)
 #                         and waits for its window; sets window
 #   press KEY...          sends X key events, as xdotool names them
+#   about_opens           opens the about box from the help menu and waits
+#                         for it; sets about, its window (about_window: whether
+#                         it shows now)
+#   wine_closes HOW       closes KAKERU's window as a player does: alt+F4,
+#                         or close_box (the window manager's WM_DELETE_WINDOW,
+#                         which wine turns into the close box's WM_CLOSE;
+#                         needs $probe)
+#   wine_ends_within SECONDS
+#                         polls until KAKERU.exe has ended
+#   wine_closes_cleanly   Alt+F4, and KAKERU.exe must end; one that does not
+#                         is shown and ended, and the test fails
 #   waits_for_screen SECONDS SCREEN [OTHER...]
 #                         polls until the window resembles SCREEN more than
 #                         any OTHER (kakeru_windows_judge screen)
@@ -107,6 +118,42 @@ wine_alive() {
 
 press() {
   xdotool key --delay 20 "$@"
+}
+
+about_opens() {
+  xdotool mousemove --window "$window" 73 11 click 1
+  press Down Return
+  polls 30 about_window
+}
+
+about_window() {
+  local all id
+  all=$(xdotool search --onlyvisible --all --name "^${kakeru_caption}\$" 2>/dev/null) || return 1
+  for id in $all; do
+    [ "$id" = "$window" ] || { about=$id; return 0; }
+  done
+  return 1
+}
+
+wine_closes() {
+  case $1 in
+    alt+F4) xdotool windowfocus --sync "$window" key alt+F4 ;;
+    close_box) "$probe" close "$window" ;;
+    *) fail "no way to close a window called $1" ;;
+  esac
+}
+
+wine_ends_within() {
+  polls_until "$1" not process_runs "$wine_pid"
+}
+
+wine_closes_cleanly() {
+  wine_closes alt+F4
+  if ! wine_ends_within 30; then
+    process_ends_within 0 "$wine_pid" KAKERU.exe || true
+    fail "KAKERU.exe did not end within 30 s of Alt+F4"
+  fi
+  wait "$wine_pid" 2>/dev/null || true
 }
 
 shot_of_window() {

@@ -54,4 +54,14 @@ for path in "$source_dir" "$build" "${XDG_CACHE_HOME:-$HOME/.cache}/kakeru" "$HO
   hits=$(grep -rlaF "$path" "$folder" || true)
   [ -z "$hits" ] || fail "these files name $path: $hits"
 done
+# One time, the package's, in every binary's header and for every file the
+# zip holds, as UTC: so the zip is the same from build to build and in any
+# time zone. (A zip stores a time zone's local time, rounded up to 2 s.)
+stamps=$(find "$folder" -iname '*.dll' -o -iname '*.exe' | while read -r binary; do
+  TZ=UTC date -d "$(TZ=UTC "$objdump" -p "$binary" | awk -F'\t+' '$1 == "Time/Date" { print $2; exit }')" +%s
+done | sort -u)
+[ "$(wc -l <<<"$stamps")" -eq 1 ] || fail "the binaries carry different times in their headers: $stamps"
+stored=$(zipinfo -T "$zip" | awk '/^[-d]/ { print $7 }' | sort -u)
+expected=$(TZ=UTC date -d "@$(((stamps + 1) / 2 * 2))" +%Y%m%d.%H%M%S)
+[ "$stored" = "$expected" ] || fail "the zip stores the times '$stored', not the binaries' $expected (UTC)"
 echo "PASS: the zip holds $(cd "$folder" && find . -type f | wc -l) files, with the icon and version $version in KAKERU.exe and chime.dll, nothing missing and no build path"
