@@ -163,6 +163,18 @@ void Form1::BuildMenus()
     connect(ver, &QAction::triggered, this, &Form1::Ver_Click);
 }
 
+void Form1::changeEvent(QEvent* event)
+{
+#ifdef Q_OS_WASM
+    // The page stacks its windows by the last click alone: the about box is
+    // put back above this window while it is open, as a desktop keeps it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && form2_ &&
+        form2_->isVisible())
+        form2_->raise();
+#endif
+    QMainWindow::changeEvent(event);
+}
+
 void Form1::showEvent(QShowEvent* event)
 {
     if (!loaded_) {
@@ -174,6 +186,11 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::keyPressEvent(QKeyEvent* event)
 {
+    // Keys count only while this window is the active one.
+    if (!isActiveWindow()) {
+        event->ignore();
+        return;
+    }
     // Auto-repeat presses count as further presses.
     emit KeyDown(GameKeyCode(KeyPressOf(*event), nativeKeys_));
     event->accept();
@@ -183,7 +200,7 @@ void Form1::Ver_Click()
 {
     if (!form2_)
         form2_ = new Form2(this);
-    form2_->show();
+    form2_->showNormal();
     form2_->raise();
     form2_->activateWindow();
 }
