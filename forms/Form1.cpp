@@ -186,11 +186,6 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::keyPressEvent(QKeyEvent* event)
 {
-    // Keys count only while this window is the active one.
-    if (!isActiveWindow()) {
-        event->ignore();
-        return;
-    }
     // Auto-repeat presses count as further presses.
     emit KeyDown(GameKeyCode(KeyPressOf(*event), nativeKeys_));
     event->accept();
