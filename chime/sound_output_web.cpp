@@ -2,7 +2,7 @@
 
 #include "sound_output.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 
 namespace chime {
 

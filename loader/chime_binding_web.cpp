@@ -9,7 +9,7 @@
 
 #include <iostream>
 
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 
 namespace kakeru {
 

@@ -30,7 +30,7 @@ web_env
 started=$SECONDS
 program=$BUILD_DIR/program
 "$QT_WEB/qt/bin/qt-cmake" -S "$KAKERU_ROOT" -B "$program" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Release -DKAKERU_BUILD_TESTS=OFF \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$WEB_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release -DKAKERU_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$KAKERU_ROOT=. -ffile-prefix-map=$program=." >/dev/null
 cmake --build "$program" -j "${KAKERU_WEB_JOBS:-$(nproc)}"
 echo "== KAKERU.wasm and chime.wasm: $((SECONDS - started)) s"
