@@ -4,9 +4,27 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 
+#ifdef Q_OS_WASM
+#include <emscripten.h>
+#endif
+
 namespace kakeru {
 
 namespace {
+
+#ifdef Q_OS_WASM
+/* On the web the page's live region is what a screen reader watches
+   (index.html). Each announcement is a new paragraph in it, so that the
+   same words twice are said twice. */
+EM_JS(void, SayInTheLiveRegion, (const char* words), {
+    const region = document.getElementById("announcer");
+    if (!region)
+        return;
+    const paragraph = document.createElement("p");
+    paragraph.textContent = UTF8ToString(words);
+    region.replaceChildren(paragraph);
+});
+#endif
 
 class AccessibleAnnouncer : public QAccessibleWidget {
 public:
@@ -78,6 +96,9 @@ void Announcer::ShowToScreenReaders()
 {
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#ifdef Q_OS_WASM
+    SayInTheLiveRegion(words_.toUtf8().constData());
+#endif
     emit Shown(words_);
 }
 

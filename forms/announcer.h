@@ -3,7 +3,8 @@
 // accessible role is a notification and whose name is the words. Each
 // announcement shows it to the accessibility bus again, and screen readers
 // (orca among them) say a notification as it is shown; they pass over name
-// changes of plain labels, and this toolkit has no announcement event.
+// changes of plain labels, and this toolkit has no announcement event. On
+// the web the words go to the page's ARIA live region instead.
 
 #include <QString>
 #include <QWidget>

@@ -1,0 +1,72 @@
+"""KAKERU's page in headless Chromium, played with real key events: what it
+shows, what its live region says, and what reaches the sound server."""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+from selenium.webdriver.common.keys import Keys
+
+from conftest import Recording, wait_until
+
+TITLE = "スペースキーで スタート"
+FIRST_QUESTION = "8 かける 2"  # the questions come in the same order every run
+TICKS_PER_GAME = 30
+
+
+def question(words):
+    return " かける " in words
+
+
+def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
+    recording = Recording(sound_session, work)
+    page = browser
+    page.open(page_url)
+    assert page.said() == [TITLE]
+
+    page.keys(" ")
+    page.wait_to_say(2)
+    assert page.said()[1] == FIRST_QUESTION
+    time.sleep(1.0)
+    page.keys("1", "6")  # right: the chime
+    page.wait_to_say(3)
+    time.sleep(1.5)
+    page.keys("0", "0")  # wrong: the buzz
+    page.wait_to_say(4)
+    # Keypad digits count for nothing: no answer, no sound.
+    page.keys(Keys.NUMPAD1, Keys.NUMPAD2)
+    # Then nothing: each question times out, with the buzz, to the end.
+    said = wait_until(lambda: [w for w in page.said() if w.startswith("正解数")] and page.said(),
+                      TICKS_PER_GAME + 10, "the result")
+    time.sleep(1.5)  # the last sound to its end
+    raw = recording.stop()
+
+    questions = [w for w in said if question(w)]
+    assert said[0] == TITLE and said[1] == FIRST_QUESTION
+    assert said[-1] == "正解数 1。 ぜんぜんだめだねぇ～"
+    assert "残り 10秒" in said and "残り 5秒" in said
+    assert said.index("残り 10秒") < said.index("残り 5秒")
+    timed_out = len(questions) - 3
+    assert timed_out >= 4, said  # a 30 s game of 5 s questions, the first three answered
+    expected = "12" + "2" * timed_out
+    judged = subprocess.run([os.environ["KAKERU_HEARD_SOUNDS"], str(raw),
+                             os.environ["KAKERU_SOUNDS"] + "/WAVE01.wav",
+                             os.environ["KAKERU_SOUNDS"] + "/WAVE02.wav", expected],
+                            capture_output=True, text=True, timeout=120)
+    print(judged.stdout, judged.stderr)
+    assert judged.returncode == 0, f"the sink did not hear {expected} whole:\n{judged.stdout}"
+
+
+def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_url):
+    page = browser
+    page.open(page_without_sound_url)
+    page.keys(" ")
+    page.wait_to_say(2)
+    page.keys("1", "6")
+    page.wait_to_say(3)
+    page.keys("0", "0")
+    said = page.wait_to_say(4)
+    assert said[1] == FIRST_QUESTION and question(said[2]) and question(said[3])
+    missing = [m for m in page.console() if "cannot load the sound library" in m]
+    assert len(missing) == 1, page.console()
