@@ -15,6 +15,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/scripts/windows-phase.sh"
+source "$KAKERU_ROOT/scripts/web-phase.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
 # The end-to-end tests' probe: real key events and window messages.
@@ -114,12 +115,15 @@ started=$SECONDS
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 echo "== packages: $((SECONDS - started)) s"
 
-# Build. The whole program for Windows builds in the background meanwhile,
+# Build. The whole program for Windows and the web program build in the
+# background meanwhile,
 # and its tests run under wine once the tests preset has built their tools.
 windows_phase_start
+web_phase_start
 for phase in "${phases[@]}"; do
   build "$phase"
   [ "$phase" != tests ] || windows_phase_tools_built "${outcome[tests]}"
+  [ "$phase" != tests ] || web_phase_tools_built "${outcome[tests]}"
 done
 
 # Run side by side.
@@ -143,5 +147,6 @@ for phase in "${phases[@]}"; do
   [ "${outcome[$phase]}" = passed ] || failed=1
 done
 windows_phase_finish || failed=1
+web_phase_finish || failed=1
 echo "== all phases: $((SECONDS - started_all)) s"
 exit $failed
