@@ -116,8 +116,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 echo "== packages: $((SECONDS - started)) s"
 
 # Build. The whole program for Windows and the web program build in the
-# background meanwhile,
-# and its tests run under wine once the tests preset has built their tools.
+# background meanwhile, and their tests run (under wine, in Chromium) once
+# the tests preset has built their tools.
 windows_phase_start
 web_phase_start
 for phase in "${phases[@]}"; do
