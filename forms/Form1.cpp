@@ -161,6 +161,17 @@ void Form1::BuildMenus()
     QAction* ver = help->addAction(QStringLiteral("バージョン情報"));
     ver->setObjectName(QStringLiteral("Ver"));
     connect(ver, &QAction::triggered, this, &Form1::Ver_Click);
+#ifdef Q_OS_WASM
+    // The page gives the keys to no window when a menu closes: this window
+    // takes them back, unless the menu opened the about box, which has them.
+    for (QMenu* menu : {level, help})
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!(form2_ && form2_->isVisible()))
+                    activateWindow();
+            });
+        });
+#endif
 }
 
 void Form1::changeEvent(QEvent* event)

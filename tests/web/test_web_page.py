@@ -70,3 +70,46 @@ def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_u
     assert said[1] == FIRST_QUESTION and question(said[2]) and question(said[3])
     missing = [m for m in page.console() if "cannot load the sound library" in m]
     assert len(missing) == 1, page.console()
+
+
+# Where the page puts what a player clicks: the window keeps its own place.
+LEVEL_MENU = (279, 99)
+LEVEL3_ITEM = (308, 180)
+HELP_MENU = (341, 99)
+VER_ITEM = (395, 126)
+ABOUT_TITLE_BAR = (400, 237)  # the about box's own, below the window
+PAGE_BACKGROUND = "#333333"
+
+
+def pixel(page, work, at):
+    """The colour the page shows at `at`, as #rrggbb."""
+    shot = page.screenshot(work / "page.png")
+    out = subprocess.run(["convert", str(shot), "-crop", f"1x1+{at[0]}+{at[1]}", "-depth", "8",
+                          "txt:-"], capture_output=True, text=True, check=True).stdout
+    return out.split()[-2].lower()[:7] if "#" in out else out
+
+
+def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser, page_url, work):
+    page = browser
+    page.open(page_url)
+    assert pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND
+
+    page.click(*HELP_MENU)
+    page.click(*VER_ITEM)
+    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
+               "the about box to show")
+    # Keys go to the about box while it is the active window: Space does not
+    # start a game; Escape hides the box, as OK does.
+    page.keys(" ", "1", "6", Keys.ESCAPE)
+    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND, 10,
+               "the about box to hide")
+    assert page.said() == [TITLE]
+
+    page.click(*LEVEL_MENU)
+    page.click(*LEVEL3_ITEM)
+    page.keys(" ")
+    said = page.wait_to_say(3, 15)
+    assert said[1] == FIRST_QUESTION and question(said[2])
+    # At LEVEL3 a question waits three ticks, not LEVEL1's five.
+    (asked, _), (timed_out, _) = page.said_at()[1:3]
+    assert 2500 < timed_out - asked < 4500, f"{timed_out - asked:.0f} ms"
