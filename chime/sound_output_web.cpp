@@ -34,7 +34,11 @@ EM_JS(void, PlayThroughWebAudio, (const std::uint8_t* bytes, std::size_t size), 
     }
     const asked = ++audio.asked;
     if (audio.playing) {
-        audio.playing.stop();
+        try {
+            audio.playing.stop();
+        } catch (error) {
+            // Stopped already: nothing to cut off.
+        }
         audio.playing = null;
     }
     decoding.then((buffer) => {

@@ -239,34 +239,41 @@ class Page:
         return file
 
 
+@contextlib.contextmanager
+def chromium(work, env):
+    """Headless Chromium with the environment `env` (its sound goes to the
+    server named there), driven by ChromeDriver on a port of its own."""
+    port = free_port()
+    driver_group = Group(["chromedriver", f"--port={port}"], work / "chromedriver.log", env=env)
+    try:
+        wait_until(lambda: _answers(port), START_SECONDS, "ChromeDriver")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for argument in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                         "--window-size=800,600", "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync", "--disable-quic",
+                         f"--user-data-dir={work / 'profile'}"):
+            options.add_argument(argument)
+        # Chromium will not start as root with its sandbox; a user's has it on.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+        try:
+            # ChromeDriver's own command for the DevTools protocol.
+            driver.command_executor._commands["cdp"] = ("POST", "/session/$sessionId/goog/cdp/execute")
+            driver.execute("cdp", {"cmd": "Page.addScriptToEvaluateOnNewDocument",
+                                   "params": {"source": WORDS_KEEPER}})
+            yield Page(driver)
+        finally:
+            # As a player closes the browser; the group only after.
+            with contextlib.suppress(Exception):
+                driver.quit()
+    finally:
+        driver_group.end()
+
+
 @pytest.fixture
 def browser(work, sound_session):
-    """Headless Chromium, its sound going to the private sink, driven by
-    ChromeDriver on a port of its own."""
-    port = free_port()
-    driver_group = Group(["chromedriver", f"--port={port}"], work / "chromedriver.log",
-                         env=sound_session)
-    wait_until(lambda: _answers(port), START_SECONDS, "ChromeDriver")
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for argument in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                     "--window-size=800,600", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--disable-quic",
-                     f"--user-data-dir={work / 'profile'}"):
-        options.add_argument(argument)
-    # Chromium will not start as root with its sandbox; a user's has it on.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
-    try:
-        # ChromeDriver's own command for the DevTools protocol.
-        driver.command_executor._commands["cdp"] = ("POST", "/session/$sessionId/goog/cdp/execute")
-        driver.execute("cdp", {"cmd": "Page.addScriptToEvaluateOnNewDocument",
-                               "params": {"source": WORDS_KEEPER}})
-        yield Page(driver)
-    finally:
-        # As a player closes the browser; the group only after.
-        with contextlib.suppress(Exception):
-            driver.quit()
-        driver_group.end()
+    with chromium(work, sound_session) as page:
+        yield page

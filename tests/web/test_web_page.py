@@ -43,6 +43,10 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     raw = recording.stop()
 
     questions = [w for w in said if question(w)]
+    # The keypad's digits answered nothing: the question after them came
+    # with its time-out, seconds later.
+    asked = [at for at, words in page.said_at() if question(words)]
+    assert asked[3] - asked[2] > 3500, f"{asked[3] - asked[2]:.0f} ms"
     assert said[0] == TITLE and said[1] == FIRST_QUESTION
     assert said[-1] == "正解数 1。 ぜんぜんだめだねぇ～"
     assert "残り 10秒" in said and "残り 5秒" in said
