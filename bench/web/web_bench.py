@@ -17,7 +17,9 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "web"))
-from conftest import Group, chromium, serve, wait_until  # noqa: E402
+from conftest import chromium, serve, wait_until  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 
 TIMES = """
 window.kakeruKeys = []; window.kakeruSounds = [];
@@ -57,6 +59,12 @@ def one_run(folder, kakeru, work):
                     wait_until(lambda: len(page.driver.execute_script(
                         "return window.kakeruSounds")) > answer, 10, "the sound")
             else:
+                # Qt's own page leaves its canvas without the keys: a click
+                # on the window gives them to it.
+                canvas = page.driver.find_element(By.TAG_NAME, "canvas")
+                rect = canvas.rect
+                ActionChains(page.driver).move_to_element_with_offset(
+                    canvas, 395 - rect["width"] / 2, 166 - rect["height"] / 2).click().perform()
                 for answer in range(4):
                     page.keys("1")
                     wait_until(lambda: len(page.driver.execute_script(
