@@ -13,10 +13,29 @@ from conftest import Recording, wait_until
 TITLE = "スペースキーで スタート"
 FIRST_QUESTION = "8 かける 2"  # the questions come in the same order every run
 TICKS_PER_GAME = 30
+# Where the page shows the windows' client areas (x, y, width, height): each
+# window keeps its own place and size. The window's is below its menu bar.
+WINDOW_CLIENT = (245, 113, 301, 106)
+ABOUT_CLIENT = (249, 251, 329, 73)
 
 
 def question(words):
     return " かける " in words
+
+
+def judge_screen(page, work, area, screen, *others):
+    """The page's picture of `area` judged against the Linux build's own
+    rendering of `screen` (and unlike each of `others`), as the Windows
+    program's screens are judged."""
+    shot = page.screenshot(work / "page.png")
+    x, y, width, height = area
+    cut = work / f"{screen.replace(':', '-')}.png"
+    subprocess.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                    str(cut)], check=True, timeout=60)
+    judged = subprocess.run([os.environ["KAKERU_WINDOWS_JUDGE"], "screen", str(cut), screen,
+                             *others], capture_output=True, text=True, timeout=60,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    assert judged.returncode == 0, f"the page does not show {screen}:\n{judged.stdout}"
 
 
 def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
@@ -24,6 +43,7 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     page = browser
     page.open(page_url)
     assert page.said() == [TITLE]
+    judge_screen(page, work, WINDOW_CLIENT, "title", "result:0")
 
     page.keys(" ")
     page.wait_to_say(2)
@@ -31,6 +51,7 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     time.sleep(1.0)
     page.keys("1", "6")  # right: the chime
     page.wait_to_say(3)
+    judge_screen(page, work, WINDOW_CLIENT, "game:16", "game:17")
     time.sleep(1.5)
     page.keys("0", "0")  # wrong: the buzz
     page.wait_to_say(4)
@@ -41,6 +62,7 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
                       TICKS_PER_GAME + 10, "the result")
     time.sleep(1.5)  # the last sound to its end
     raw = recording.stop()
+    judge_screen(page, work, WINDOW_CLIENT, "result:1", "result:0", "result:2")
 
     questions = [w for w in said if question(w)]
     # The keypad's digits answered nothing: the question after them came
@@ -102,6 +124,7 @@ def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser
     page.click(*VER_ITEM)
     wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
                "the about box to show")
+    judge_screen(page, work, ABOUT_CLIENT, "about", "title")
     # Keys go to the about box while it is the active window: Space does not
     # start a game; Escape hides the box, as OK does.
     page.keys(" ", "1", "6", Keys.ESCAPE)
