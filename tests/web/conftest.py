@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -145,6 +146,29 @@ class Recording:
         return self.file
 
 
+class StallWatch:
+    """How late, at worst, the machine wakes a thread that sleeps 5 ms at a
+    time: a machine that holds it longer than the browser's sound buffer
+    holds the browser's sound too."""
+
+    def __init__(self):
+        self.worst_ms = 0.0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        while not self._stop.is_set():
+            before = time.monotonic()
+            time.sleep(0.005)
+            self.worst_ms = max(self.worst_ms, (time.monotonic() - before - 0.005) * 1000)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.worst_ms
+
+
 def serve(folder, work, name):
     port = free_port()
     group = Group([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory",
@@ -185,8 +209,16 @@ def page_without_sound_url(web_build, work):
 
 
 # The words of the live region, each as it is said, kept from the page's start.
+# And the length of each sound the page starts in Web Audio, which tells the
+# two sounds apart.
 WORDS_KEEPER = """
 window.kakeruSaid = [];
+window.kakeruSounds = [];
+const startSound = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function (...args) {
+  window.kakeruSounds.push(this.buffer ? this.buffer.duration : 0);
+  return startSound.apply(this, args);
+};
 document.addEventListener("DOMContentLoaded", () => {
   const region = document.getElementById("announcer");
   new MutationObserver(() => {
@@ -215,6 +247,10 @@ class Page:
 
     def said_at(self):
         return self.driver.execute_script("return window.kakeruSaid")
+
+    def sounds_started(self):
+        """The length in seconds of each sound started so far."""
+        return self.driver.execute_script("return window.kakeruSounds")
 
     def wait_to_say(self, count, seconds=START_SECONDS):
         return wait_until(lambda: len(self.said()) >= count and self.said(), seconds,
