@@ -267,6 +267,15 @@ class Page:
             screen, x - rect["x"] - rect["width"] / 2, y - rect["y"] - rect["height"] / 2
         ).click().perform()
 
+    def drag(self, start, by):
+        """A press at page coordinates `start`, moved by `by`, released."""
+        screen = self.driver.find_element(By.ID, "screen")
+        rect = screen.rect
+        ActionChains(self.driver).move_to_element_with_offset(
+            screen, start[0] - rect["x"] - rect["width"] / 2, start[1] - rect["y"] - rect["height"] / 2
+        ).click_and_hold().move_by_offset(by[0] / 2, by[1] / 2).move_by_offset(
+            by[0] / 2, by[1] / 2).release().perform()
+
     def console(self):
         return [entry["message"] for entry in self.driver.get_log("browser")]
 

@@ -168,3 +168,23 @@ def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser
     # At LEVEL3 a question waits three ticks, not LEVEL1's five.
     (asked, _), (timed_out, _) = page.said_at()[1:3]
     assert 2500 < timed_out - asked < 4500, f"{timed_out - asked:.0f} ms"
+
+
+WINDOW_TITLE_BAR = (300, 75)
+
+
+def test_the_about_box_stays_above_the_window_while_open(browser, page_url, work):
+    page = browser
+    page.open(page_url)
+    page.click(*HELP_MENU)
+    page.click(*VER_ITEM)
+    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
+               "the about box to show")
+    # Dragged by its title bar over the window, then the window clicked.
+    page.drag(ABOUT_TITLE_BAR, (0, -100))
+    page.click(*WINDOW_TITLE_BAR)
+    x, y, width, height = ABOUT_CLIENT
+    moved = (x, y - 100, width, height)
+    wait_until(lambda: pixel(page, work, (x + 10, y - 100 - 10)) != "#008000", 10,
+               "the about box's title bar above the window")
+    judge_screen(page, work, moved, "about", "title")
