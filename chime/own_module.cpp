@@ -2,7 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
@@ -54,6 +54,19 @@ struct OwnModuleRecorder {
             chime::ownModule = module;
     }
 } ownModuleRecorder;
+
+} // namespace
+
+#elif defined(__EMSCRIPTEN__)
+
+namespace {
+
+/* On the web the library is a WebAssembly module of its own, with its own
+   memory: everything in that memory is inside it. */
+__attribute__((constructor)) void RecordOwnModule()
+{
+    chime::ownModule = &chime::ownModule;
+}
 
 } // namespace
 

@@ -161,6 +161,29 @@ void Form1::BuildMenus()
     QAction* ver = help->addAction(QStringLiteral("バージョン情報"));
     ver->setObjectName(QStringLiteral("Ver"));
     connect(ver, &QAction::triggered, this, &Form1::Ver_Click);
+#ifdef Q_OS_WASM
+    // The page gives the keys to no window when a menu closes: this window
+    // takes them back, unless the menu opened the about box, which has them.
+    for (QMenu* menu : {level, help})
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!(form2_ && form2_->isVisible()))
+                    activateWindow();
+            });
+        });
+#endif
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+#ifdef Q_OS_WASM
+    // The page stacks its windows by the last click alone: the about box is
+    // put back above this window while it is open, as a desktop keeps it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && form2_ &&
+        form2_->isVisible())
+        form2_->raise();
+#endif
+    QMainWindow::changeEvent(event);
 }
 
 void Form1::showEvent(QShowEvent* event)
@@ -183,7 +206,7 @@ void Form1::Ver_Click()
 {
     if (!form2_)
         form2_ = new Form2(this);
-    form2_->show();
+    form2_->showNormal();
     form2_->raise();
     form2_->activateWindow();
 }

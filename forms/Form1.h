@@ -43,6 +43,7 @@ signals:
     void LevelClick(kakeru::LevelItem item);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

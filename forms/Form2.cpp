@@ -74,6 +74,17 @@ void Form2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void Form2::hideEvent(QHideEvent* event)
+{
+#ifdef Q_OS_WASM
+    // The page gives the keys to no window when one hides: the window that
+    // owns the box gets them back, as a desktop hands them on.
+    if (QWidget* owner = parentWidget())
+        owner->activateWindow();
+#endif
+    QDialog::hideEvent(event);
+}
+
 void Form2::Command1_Click()
 {
     hide();

@@ -7,10 +7,27 @@
 #ifdef _WIN32
 #include "windows_notification.h"
 #endif
+#ifdef Q_OS_WASM
+#include <emscripten.h>
+#endif
 
 namespace kakeru {
 
 namespace {
+
+#ifdef Q_OS_WASM
+/* On the web the page's live region is what a screen reader watches
+   (index.html). Each announcement is a new paragraph in it, so that the
+   same words twice are said twice. */
+EM_JS(void, SayInTheLiveRegion, (const char* words), {
+    const region = document.getElementById("announcer");
+    if (!region)
+        return;
+    const paragraph = document.createElement("p");
+    paragraph.textContent = UTF8ToString(words);
+    region.replaceChildren(paragraph);
+});
+#endif
 
 class AccessibleAnnouncer : public QAccessibleWidget {
 public:
@@ -84,6 +101,9 @@ void Announcer::ShowToScreenReaders()
     QAccessible::updateAccessibility(&shown);
 #ifdef _WIN32
     NotifyWindowsScreenReaders(window(), words_);
+#endif
+#ifdef Q_OS_WASM
+    SayInTheLiveRegion(words_.toUtf8().constData());
 #endif
     emit Shown(words_);
 }

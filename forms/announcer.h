@@ -5,7 +5,8 @@
 // (orca among them) say a notification as it is shown; they pass over name
 // changes of plain labels, and this toolkit has no announcement event. On
 // Windows, where the toolkit passes no such show on to UI Automation, the
-// words also go to it as a notification (windows_notification.h).
+// words also go to it as a notification (windows_notification.h). On the
+// web the words go to the page's ARIA live region instead.
 
 #include <QString>
 #include <QWidget>

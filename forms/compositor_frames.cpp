@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define KAKERU_HAS_WAYLAND 1
 #include <wayland-client.h>
 #endif
 
@@ -19,7 +20,7 @@ bool IsSet(const Environment& environment, const char* variable)
     return value && *value;
 }
 
-#ifndef _WIN32
+#ifdef KAKERU_HAS_WAYLAND
 /* The interface through which a client asks the compositor to draw its frame. */
 constexpr const char* kDecorationManager = "zxdg_decoration_manager_v1";
 
@@ -70,7 +71,7 @@ bool MayLeaveFramesToTheCompositor(const Environment& environment)
 
 void LeaveWindowFramesToTheCompositor()
 {
-#ifndef _WIN32 // no Wayland on Windows
+#ifdef KAKERU_HAS_WAYLAND // no Wayland on Windows nor on the web
     if (MayLeaveFramesToTheCompositor(std::getenv) && CompositorDrawsFrames())
         setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
 #endif

@@ -91,8 +91,9 @@ void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
 
 bool DesktopSessionNamed()
 {
-#ifdef _WIN32
-    // A Windows session always has its desktop, and names no display.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    // A Windows session always has its desktop, and names no display; a
+    // page is a desktop of its own, its browser tab.
     return true;
 #endif
     if (Named("DISPLAY") || Named("WAYLAND_DISPLAY"))

@@ -13,7 +13,8 @@ inline constexpr int kNoDesktopSessionExitStatus = 1;
 /* False when the toolkit's platform needs a display and the environment
    names none: neither DISPLAY nor WAYLAND_DISPLAY is set, and QT_QPA_PLATFORM
    names no platform that does without one (offscreen, vnc, ...). Always
-   true on Windows, where every session has its desktop. */
+   true on Windows, where every session has its desktop, and on the web,
+   where the page is one. */
 bool DesktopSessionNamed();
 
 /* Prints kNoDesktopSessionMessage on stderr; returns the exit status. */

@@ -13,8 +13,9 @@ inline const QString kFixedGothicFallback = QStringLiteral("IPAGothic");
 inline const QString kProportionalGothicFallback = QStringLiteral("IPAPGothic");
 
 /* fontconfig knows no alias for the two names and would fall back to a
-   Latin face, so the stand-ins are named here. Call once, before any
-   window is built. */
+   Latin face, so the stand-ins are named here; the faces the program
+   carries (the web build's) are added first. Call once, before any window
+   is built. */
 void InstallFontFallbacks();
 
 struct FontStyle {

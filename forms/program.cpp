@@ -25,7 +25,9 @@ Program::Program(SoundPort& sound) : elements_(form1_), game_(elements_, sound)
 
 void Program::Show()
 {
-    form1_.show();
+    // Normal: at its own size and place. On the web a plain show() would
+    // spread the window over the whole page.
+    form1_.showNormal();
 }
 
 } // namespace kakeru

@@ -4,7 +4,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#ifndef __EMSCRIPTEN__
 #include <link.h>
+#endif
 #endif
 
 #include <cstddef>
@@ -95,6 +97,10 @@ bool DynamicLibrary::OpenFile(const std::filesystem::path& file)
 
 std::vector<std::filesystem::path> DynamicLibrary::SystemLibraryFolders()
 {
+#ifdef __EMSCRIPTEN__
+    // A page has no system folders of libraries.
+    return {};
+#else
     // The loader's own search list for this program: LD_LIBRARY_PATH, the
     // program's run path and the system's folders.
     void* program = ::dlopen(nullptr, RTLD_NOW);
@@ -118,6 +124,7 @@ std::vector<std::filesystem::path> DynamicLibrary::SystemLibraryFolders()
     }
     ::dlclose(program);
     return folders;
+#endif
 }
 
 void* DynamicLibrary::Symbol(const char* name) const

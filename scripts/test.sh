@@ -16,7 +16,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/testing/poll.sh"
-source "$KAKERU_ROOT/scripts/windows-phase.sh"
+source "$KAKERU_ROOT/scripts/program-phases.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
 # The end-to-end tests' probe: real key events and window messages.
@@ -46,6 +46,8 @@ TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pro
 TEST_PACKAGES+=(x11-utils imagemagick)
 # The stacks of a KAKERU that does not end when asked, shown before it is killed.
 TEST_PACKAGES+=(gdb)
+# The web program in a real browser: Chromium driven by selenium from pytest.
+TEST_PACKAGES+=(chromium chromium-driver python3-selenium python3-pytest)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.
@@ -148,13 +150,16 @@ started=$SECONDS
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 echo "== packages: $((SECONDS - started)) s"
 
-# Build. The whole program for Windows builds in the background meanwhile,
-# and its tests run under wine once the tests preset has built their tools.
-windows_phase_start
-[ -z "$windows_phase_pid" ] || jobs_started+=($windows_phase_pid)
+# Build. The whole program for Windows and the web program build in the
+# background meanwhile, and their tests run (under wine, in Chromium) once
+# the tests preset has built their tools.
+for program_phase in "${program_phases[@]}"; do
+  program_phase_start "$program_phase"
+  [ -z "${program_phase_group[$program_phase]:-}" ] || jobs_started+=(${program_phase_group[$program_phase]})
+done
 for phase in "${phases[@]}"; do
   build "$phase"
-  [ "$phase" != tests ] || windows_phase_tools_built "${outcome[tests]}"
+  [ "$phase" != tests ] || program_phases_tools_built "${outcome[tests]}"
 done
 
 # Run side by side.
@@ -177,6 +182,8 @@ for phase in "${phases[@]}"; do
     "${phase_name[$phase]}:" "${outcome[$phase]}" "${seconds[$phase]}" "$phase"
   [ "${outcome[$phase]}" = passed ] || failed=1
 done
-windows_phase_finish || failed=1
+for program_phase in "${program_phases[@]}"; do
+  program_phase_finish "$program_phase" || failed=1
+done
 echo "== all phases: $((SECONDS - started_all)) s"
 exit $failed
