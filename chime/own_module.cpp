@@ -25,6 +25,9 @@ bool KeepOwnModuleLoaded()
     constexpr DWORD kFromAddressPinned = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN;
     HMODULE module = nullptr;
     return ::GetModuleHandleExW(kFromAddressPinned, reinterpret_cast<LPCWSTR>(&ownModule), &module) != 0;
+#elif defined(__EMSCRIPTEN__)
+    // A module of the page's, never unloaded while the page is there.
+    return true;
 #else
     // Opened once more, never to be closed, and marked as never unloaded.
     Dl_info info{};
