@@ -42,6 +42,8 @@ TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pro
 TEST_PACKAGES+=(x11-utils imagemagick)
 # The stacks of a KAKERU that does not end when asked, shown before it is killed.
 TEST_PACKAGES+=(gdb)
+# The end-to-end harness: its fixtures and tables of cases (tests/yard/).
+TEST_PACKAGES+=(python3-pytest)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.
