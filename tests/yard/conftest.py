@@ -2,18 +2,20 @@
 from its `yield`, in the reverse order of its start.
 
   work            a scratch folder, removed at the end
-  env             the environment KAKERU and the tools get (a copy, which
-                  a test may change before it starts KAKERU)
-  xvfb            a private Xvfb's DISPLAY
-  sway            a private headless sway's sockets
-  platform        where KAKERU shows its window: "x11" (the default) or
-                  "wayland", chosen by parametrize(..., indirect=True)
-  probe           kakeru_probe on that platform
+  platform        where KAKERU shows its window: "x11" (the default), on a
+                  private Xvfb, or "wayland", natively on a private headless
+                  sway; chosen by parametrize("platform", ..., indirect=True)
   kakeru          KAKERU on that platform (kakeru.py), not yet started
+  probe           kakeru_probe on that platform (probe.py)
+  env             the environment KAKERU and the tools get there, which a
+                  test may change before it starts KAKERU
+  sessions        sessions(platform, name): more than one KAKERU in a test
+  sanitized       whether KAKERU was built with the sanitizers
 
 The built programs come from the environment that ctest sets (KAKERU,
 KAKERU_PROBE, ... ; see tests/CMakeLists.txt).
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -79,58 +81,69 @@ def work():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-@pytest.fixture
-def env(work):
+def session_env(work):
+    """The environment of KAKERU and its tools in a session of work's own."""
     runtime = os.path.join(work, "runtime")
     os.mkdir(runtime, 0o700)
-    session = dict(os.environ)
+    env = dict(os.environ)
     # The window is found by its Japanese title. Under a C locale Qt writes
     # WM_NAME as plain STRING and xdotool no longer matches it; C.UTF-8 is
     # always there on Debian, whatever locale the machine was set up with.
-    session.update(LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
-                   SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=runtime)
-    return session
+    env.update(LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
+               SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=runtime)
+    return env
 
 
-@pytest.fixture
-def xvfb(work):
-    with start_xvfb(work) as display:
-        yield display
-
-
-@pytest.fixture
-def sway(work):
-    with headless_sway(os.path.join(work, "sway")) as server:
-        yield server
-
-
-@pytest.fixture
-def platform(request, env, work):
-    name = getattr(request, "param", "x11")
-    if name == "x11":
-        chosen = X11(request.getfixturevalue("xvfb"))
-        chosen.into(env)
-        yield chosen
-    elif name == "wayland":
-        chosen = Wayland(request.getfixturevalue("sway"), built("KAKERU_WL_KEYS"),
-                         env["XDG_RUNTIME_DIR"])
-        chosen.into(env)
-        yield chosen
-        chosen.end()
+def open_session(stack, platform, work):
+    """KAKERU, not yet started, on a display server of its own (platform
+    "x11" or "wayland"), with its files in work; what it starts is ended by
+    stack (a contextlib.ExitStack)."""
+    env = session_env(work)
+    if platform == "x11":
+        shown_on = X11(stack.enter_context(start_xvfb(work)))
+    elif platform == "wayland":
+        sway = stack.enter_context(headless_sway(os.path.join(work, "sway")))
+        shown_on = Wayland(sway, built("KAKERU_WL_KEYS"), env["XDG_RUNTIME_DIR"])
+        stack.callback(shown_on.end)
     else:
-        raise pytest.UsageError(f"no platform {name}")
+        raise pytest.UsageError(f"no platform {platform}")
+    shown_on.into(env)
+    kakeru = Kakeru(built("KAKERU"), shown_on, Probe(built("KAKERU_PROBE"), env), env, work)
+    stack.callback(kakeru.end)
+    return kakeru
 
 
 @pytest.fixture
-def probe(platform, env):
-    return Probe(built("KAKERU_PROBE"), env)
+def platform(request):
+    return getattr(request, "param", "x11")
 
 
 @pytest.fixture
-def kakeru(platform, probe, env, work):
-    program = Kakeru(built("KAKERU"), platform, probe, env, work)
-    yield program
-    program.end()
+def kakeru(platform, work):
+    with contextlib.ExitStack() as stack:
+        yield open_session(stack, platform, work)
+
+
+@pytest.fixture
+def sessions(work):
+    """open(platform, name): more sessions than one in a test, each in a
+    folder of its own (name) within work."""
+    with contextlib.ExitStack() as stack:
+        def open_one(platform, name):
+            folder = os.path.join(work, name)
+            os.mkdir(folder, 0o711)
+            return open_session(stack, platform, folder)
+        yield open_one
+
+
+@pytest.fixture
+def probe(kakeru):
+    return kakeru.probe
+
+
+@pytest.fixture
+def env(kakeru):
+    return kakeru.env
 
 
 @pytest.fixture

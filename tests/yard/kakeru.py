@@ -94,6 +94,19 @@ class Kakeru:
         self.presses("space")
         self.waits_for("title", 30, "Space on the result screen did not lead back to the title")
 
+    # The menu bar from the keyboard: Alt selects レベル, Right moves on to
+    # ヘルプ, Down opens it at its one item, Return chooses it.
+    VERSION_INFORMATION = ("Alt_L", "Right", "Down", "Return")
+
+    def about_box_opens(self, seconds=30):
+        """ヘルプ → バージョン情報 from the keyboard; gives the about box's window."""
+        self.presses(*self.VERSION_INFORMATION)
+        try:
+            return wait_until(seconds, "about box", lambda: self.platform.other_window(self),
+                              while_runs=self.process)
+        except AssertionError:
+            raise AssertionError("the about box did not open") from None
+
     def grab(self, picture, box=None):
         self.platform.grab(self, picture, box)
 

@@ -40,6 +40,11 @@ class X11:
         # There is no window manager to give it the focus.
         run(["xdotool", "windowfocus", "--sync", kakeru.window], 30, env=kakeru.env)
 
+    def other_window(self, kakeru):
+        """A second window of KAKERU's with its title, such as the about box."""
+        others = [window for window in self.windows_of(kakeru) if window != kakeru.window]
+        return others[0] if others else None
+
     def screen_shows(self, kakeru, screen):
         found = kakeru.probe("shows", kakeru.window, screen, check=False)
         return (found.output.strip() or True) if found else None
@@ -124,6 +129,12 @@ class Wayland:
 
         walk(self.tree(kakeru.env))
         return found
+
+    def other_window(self, kakeru):
+        """A second window of KAKERU's with its title, such as the about box:
+        (sway id, box)."""
+        others = [window for window in self.windows_of(kakeru) if window[0] != kakeru.window]
+        return others[0] if others else None
 
     def window_appears(self, kakeru):
         found = wait_until(60, "visible KAKERU window", lambda: self.windows_of(kakeru),

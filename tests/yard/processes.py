@@ -21,7 +21,7 @@ class Process:
     a pipe with stdout=subprocess.PIPE."""
 
     def __init__(self, name, argv, *, log=None, env=None, cwd=None,
-                 stdin=subprocess.DEVNULL, stdout=None, pass_fds=()):
+                 stdin=subprocess.DEVNULL, stdout=None, stderr=None, pass_fds=()):
         self.name = name
         self.argv = [str(word) for word in argv]
         self.log = log
@@ -29,7 +29,7 @@ class Process:
         try:
             self._popen = subprocess.Popen(
                 self.argv, stdin=stdin, stdout=out,
-                stderr=subprocess.STDOUT if log is not None else None,
+                stderr=subprocess.STDOUT if log is not None else stderr,
                 env=env, cwd=cwd, pass_fds=pass_fds, start_new_session=True)
         finally:
             if log is not None:
@@ -126,15 +126,16 @@ class Ran:
         return self.status == 0
 
 
-def run(argv, seconds, *, env=None, cwd=None, input=None, check=True, what=None):
+def run(argv, seconds, *, env=None, cwd=None, input=None, check=True, what=None, stderr=None):
     """Runs a short tool to its end, in a group of its own, and gives its
-    status and its output (stdout; stderr goes to the test's own). A tool
+    status and its output (stdout, and stderr with stderr=subprocess.STDOUT;
+    otherwise stderr goes to the test's own). A tool
     that has not ended within `seconds` is shown and killed. With check, a
     failure fails the test."""
     with tempfile.TemporaryFile() as out:
         tool = Process(what or os.path.basename(str(argv[0])), argv, env=env, cwd=cwd,
                        stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL,
-                       stdout=out)
+                       stdout=out, stderr=stderr)
         if input is not None:
             try:
                 tool.stdin.write(input.encode())

@@ -39,7 +39,7 @@ def key_plan(probe):
 
 
 @pytest.mark.parametrize("platform", ["x11", "wayland"], indirect=True)
-def test_plays_a_whole_game(kakeru, probe, platform):
+def test_plays_a_whole_game(kakeru, probe):
     kakeru.shows_its_title()
     kakeru.shoot("title")
     keys, counted = key_plan(probe)
