@@ -27,6 +27,9 @@ TEST_PACKAGES+=(sway grim jq qt6-wayland libwayland-dev libxkbcommon-dev)
 # The sounds heard through a private PipeWire, as on a desktop: the servers,
 # their session bus, and pactl and parec to set up the sink and record it.
 TEST_PACKAGES+=(pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
+# A desktop with a real PulseAudio server in place of PipeWire, and ALSA's
+# pulse plugin, which the ALSA path reaches it through.
+TEST_PACKAGES+=(pulseaudio libasound2-plugins)
 # The benchmarks' quick check that they still run.
 TEST_PACKAGES+=(libxdamage-dev)
 # The Windows build of the rules and the loader, and wine to run its tests.
