@@ -3,10 +3,9 @@ the accessibility bus and its registry (at-spi2-core) on it, and the screen
 reader orca with speech-dispatcher, each ended with the test."""
 import os
 import shutil
-import subprocess
 import time
 
-from .processes import Process
+from .processes import Process, run
 from .waiting import wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -41,7 +40,6 @@ class AccessibilityBus:
 
     def about_box(self, caption, *options):
         """at_spi_about_box.py: what a screen reader meets in the about box."""
-        from .processes import run
         return run([PYTHON, os.path.join(TESTS, "at_spi_about_box.py"), caption, *options], 120,
                    env=self.env, check=False)
 

@@ -45,15 +45,9 @@ def xvfb(folder, screen="800x600x24"):
         server.end()
 
 
-# One 800x600 screen, no decorations, nothing of X, and no key repeat, so
-# that a key whose release comes late on a slow machine is still typed once.
-SWAY_CONFIG = """\
-output HEADLESS-1 resolution 800x600 position 0 0
-default_border none
-default_floating_border none
-xwayland disable
-input * repeat_rate 0
-"""
+# The tests' and benchmarks' own configuration.
+SWAY_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing",
+                           "headless_sway.config")
 
 
 class Sway:
@@ -63,14 +57,13 @@ class Sway:
 
 
 @contextlib.contextmanager
-def headless_sway(folder, config=SWAY_CONFIG):
+def headless_sway(folder):
     """A private headless sway with `folder` (empty, its own) as its runtime
     folder; gives its sockets. sway refuses to run as root, so under root it
     runs as nobody: `folder` becomes nobody's, and every folder above it must
     let nobody through."""
     os.makedirs(folder, mode=0o700, exist_ok=True)
-    with open(os.path.join(folder, "config"), "w") as out:
-        out.write(config)
+    shutil.copy(SWAY_CONFIG, os.path.join(folder, "config"))
     as_user = []
     if os.getuid() == 0:
         nobody = pwd.getpwnam("nobody")
@@ -100,7 +93,3 @@ def headless_sway(folder, config=SWAY_CONFIG):
         yield found
     finally:
         server.end()
-
-
-def have(program):
-    return shutil.which(program) is not None

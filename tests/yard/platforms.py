@@ -6,7 +6,7 @@ import os
 import re
 import subprocess
 
-from .processes import Process, run
+from .processes import Process, run, without_leak_check
 from .waiting import wait_until
 
 # X keycodes of the keypad's digits 0-9 (the same on every layout).
@@ -101,8 +101,7 @@ class Wayland:
         # leak-checked on X11; here AddressSanitizer still checks every
         # access it makes.
         if os.environ.get("KAKERU_SANITIZED") == "1":
-            options = env.get("ASAN_OPTIONS")
-            env["ASAN_OPTIONS"] = f"{options}:detect_leaks=0" if options else "detect_leaks=0"
+            without_leak_check(env)
 
     def end(self):
         self.keyboard.end()

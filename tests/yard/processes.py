@@ -167,3 +167,10 @@ class Stack:
     def end_all(self, seconds=30):
         while self._processes:
             self._processes.pop().end(seconds)
+
+
+def without_leak_check(env):
+    """env with LeakSanitizer's check at the exit turned off (for a build
+    with the sanitizers; it means nothing elsewhere)."""
+    options = env.get("ASAN_OPTIONS")
+    env["ASAN_OPTIONS"] = f"{options}:detect_leaks=0" if options else "detect_leaks=0"

@@ -2,7 +2,6 @@
 cases against the list that tests/CMakeLists.txt registered.
 
 usage: registered.py YARD REGISTERED_LIST"""
-import os
 import subprocess
 import sys
 

@@ -28,6 +28,7 @@ import time
 import pytest
 
 from .heard import DROPOUTS, WRONG, Player, heard, keep_recording
+from .processes import without_leak_check
 from .sound_paths import sound_session
 
 # Generous: a window that keeps up answers a key in a few milliseconds.
@@ -113,11 +114,10 @@ def server_step(session, step):
 
 
 @pytest.mark.parametrize("path,fault", [pytest.param(p, f, id=f"{p}-{f}") for p, f in CASES])
-def test_plays_on_when_the_server_fails(kakeru, probe, sanitized, path, fault):
+def test_plays_on_when_the_server_fails(kakeru, path, fault):
     case = FAULTS[fault]
     if {(fault, None), (fault, path)} & UNCHECKED_LEAKS:
-        options = kakeru.env.get("ASAN_OPTIONS")
-        kakeru.env["ASAN_OPTIONS"] = f"{options}:detect_leaks=0" if options else "detect_leaks=0"
+        without_leak_check(kakeru.env)
     with sound_session(kakeru, path, started=not case.get("prepared_only")) as session:
         kakeru.start()
         kakeru.waits_for("title", 10, "the title screen did not show")
