@@ -6,7 +6,7 @@ import subprocess
 import sys
 
 yard, registered_list = sys.argv[1], sys.argv[2]
-listed = subprocess.run([sys.executable, "-m", "pytest", "-o", "addopts=", "-p", "no:cacheprovider",
+listed = subprocess.run([sys.executable, "-B", "-m", "pytest", "-o", "addopts=", "-p", "no:cacheprovider",
                          "--collect-only", "-q", yard],
                         capture_output=True, text=True, cwd=yard, timeout=120)
 collected = {line for line in listed.stdout.splitlines() if "::" in line}
