@@ -39,11 +39,19 @@ def built(name):
 
 
 def pytest_configure(config):
-    # ctest ends a test that runs too long with SIGTERM: the fixtures then
-    # still end what they started.
+    # Ended by SIGTERM, or at the end of its time (below), a case still
+    # ends, from its fixtures, what it started.
     def interrupted(signum, frame):
-        raise KeyboardInterrupt(f"signal {signum}")
+        raise KeyboardInterrupt(f"signal {signal.Signals(signum).name}")
     signal.signal(signal.SIGTERM, interrupted)
+    # ctest kills a case at its time-out with SIGKILL, leaving no teardown:
+    # the case ends itself before, keeping time enough to end its servers.
+    seconds = int(float(os.environ.get("KAKERU_YARD_SECONDS", "0")))
+    if seconds:
+        def out_of_time(signum, frame):
+            raise KeyboardInterrupt(f"the case's {seconds} s are nearly up")
+        signal.signal(signal.SIGALRM, out_of_time)
+        signal.alarm(max(seconds - min(60, seconds // 4), 1))
     # Programs started from here get SIGINT as from a terminal, whatever
     # this one inherited.
     signal.signal(signal.SIGINT, signal.default_int_handler)
