@@ -29,13 +29,11 @@ class Kakeru:
         self.window = None
         self.window_box = None
         self.log = os.path.join(work, "kakeru.log")
-        self.runs_started = 0
 
     # Starting and ending.
     def start(self, cwd=None, args=(), program=None):
         """Starts KAKERU (in cwd if given) and waits for its window."""
         assert self.process is None or not self.process.runs(), "KAKERU runs already"
-        self.runs_started += 1
         self.process = Process("KAKERU", [program or self.program, *args], log=self.log,
                                env=self.env, cwd=cwd)
         self.platform.window_appears(self)
