@@ -46,8 +46,9 @@ TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pro
 TEST_PACKAGES+=(x11-utils imagemagick)
 # The stacks of a KAKERU that does not end when asked, shown before it is killed.
 TEST_PACKAGES+=(gdb)
-# The web program in a real browser: Chromium driven by selenium from pytest.
-TEST_PACKAGES+=(chromium chromium-driver python3-selenium python3-pytest)
+# The end-to-end harness, its fixtures and tables of cases (tests/yard/),
+# and the web program in a real browser: Chromium driven by selenium from it.
+TEST_PACKAGES+=(python3-pytest chromium chromium-driver python3-selenium)
 FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
 
 # The phases, in the order of the summary: a configure and build preset each.

@@ -16,16 +16,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 readonly headless_sway_start_seconds=60
 
-# One 800x600 screen, no decorations, nothing of X, and no key repeat, so
-# that a key whose release comes late on a slow machine is still typed once.
 headless_sway_config() {
-  cat <<'CONFIG'
-output HEADLESS-1 resolution 800x600 position 0 0
-default_border none
-default_floating_border none
-xwayland disable
-input * repeat_rate 0
-CONFIG
+  cat "$(dirname "${BASH_SOURCE[0]}")/headless_sway.config"
 }
 
 headless_sway_start() {
