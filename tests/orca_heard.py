@@ -39,8 +39,10 @@ def main():
     for ms, words in said:
         print(f'{ms} {words}')
 
+    # An event is noted once what came before it was heard, so words heard
+    # in the same millisecond as an event came before it, not after.
     def first(pattern, since):
-        return next(((ms, words) for ms, words in said if ms >= since and re.search(pattern, words)), None)
+        return next(((ms, words) for ms, words in said if ms > since and re.search(pattern, words)), None)
 
     title_ms = events[0][0]
     start_ms = next(ms for ms, event in events if event[0] == 'space')
@@ -65,7 +67,7 @@ def main():
 
     # Each answer typed was right for the question just said.
     for key_ms, digits in answers:
-        asked = [words for ms, words in said if ms < key_ms and QUESTION.search(words)]
+        asked = [words for ms, words in said if ms <= key_ms and QUESTION.search(words)]
         if not asked:
             continue
         a, b = map(int, QUESTION.search(asked[-1]).groups())

@@ -99,10 +99,12 @@ class Orca:
             return lines.read()
 
     def heard_since(self, since_ms, text):
-        """Whether orca has said text at since_ms (wall clock) or later."""
+        """Whether orca has said text after since_ms (wall clock). An event
+        is noted once what came before it was heard: words heard in the same
+        millisecond came before it, and must not answer the next wait."""
         for line in self.said().splitlines():
             at, _, words = line.partition(" ")
-            if int(at) >= since_ms and text in words:
+            if int(at) > since_ms and text in words:
                 return True
         return False
 
