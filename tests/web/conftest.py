@@ -24,6 +24,8 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
+from yard.waiting import wait_until
+
 SKIPPED = 77
 START_SECONDS = 30
 
@@ -37,18 +39,6 @@ def pytest_sessionstart(session):
                  "parec", "dbus-daemon"):
         if shutil.which(tool) is None:
             pytest.exit(f"{tool} is not installed", returncode=SKIPPED)
-
-
-def wait_until(check, seconds, what):
-    """The value of check() once it is true; fails after `seconds`."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            pytest.fail(f"not within {seconds} s: {what}")
-        time.sleep(0.05)
 
 
 class Group:
@@ -112,16 +102,16 @@ def sound_session(work):
     try:
         start("dbus", "dbus-daemon", "--session", "--nofork", "--nopidfile",
               f"--address={env['DBUS_SESSION_BUS_ADDRESS']}")
-        wait_until(lambda: (runtime / "bus").exists(), START_SECONDS, "the session bus")
+        wait_until(START_SECONDS, "the session bus", lambda: (runtime / "bus").exists())
         start("pipewire", "pipewire")
-        wait_until(lambda: (runtime / "pipewire-0").exists(), START_SECONDS, "pipewire")
+        wait_until(START_SECONDS, "pipewire", lambda: (runtime / "pipewire-0").exists())
         start("wireplumber", "wireplumber")
         start("pipewire-pulse", "pipewire-pulse")
-        wait_until(lambda: pactl("info").returncode == 0, START_SECONDS, "pipewire-pulse")
+        wait_until(START_SECONDS, "pipewire-pulse", lambda: pactl("info").returncode == 0)
         assert pactl("load-module", "module-null-sink", "sink_name=kakeru_web_sink").returncode == 0
-        wait_until(lambda: pactl("set-default-sink", "kakeru_web_sink").returncode == 0 and
-                   pactl("get-default-sink").stdout.strip() == "kakeru_web_sink",
-                   START_SECONDS, "the null sink as the default sink")
+        wait_until(START_SECONDS, "the null sink as the default sink",
+                   lambda: pactl("set-default-sink", "kakeru_web_sink").returncode == 0 and
+                           pactl("get-default-sink").stdout.strip() == "kakeru_web_sink")
         yield env
     finally:
         for group in reversed(groups):
@@ -137,8 +127,8 @@ class Recording:
         self.group = Group(["parec", "-d", "kakeru_web_sink.monitor", "--format=float32le",
                             "--rate=11025", "--channels=2", "--latency-msec=100", "--raw",
                             str(self.file)], work / "parec.log", env=env)
-        wait_until(lambda: self.file.exists() and self.file.stat().st_size > 0, START_SECONDS,
-                   "the recording to start")
+        wait_until(START_SECONDS, "the recording to start",
+                   lambda: self.file.exists() and self.file.stat().st_size > 0)
 
     def stop(self):
         # parec writes out what it has when interrupted.
@@ -173,7 +163,7 @@ def serve(folder, work, name):
     port = free_port()
     group = Group([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory",
                    str(folder), str(port)], work / f"{name}.log")
-    wait_until(lambda: _answers(port), START_SECONDS, "the web server")
+    wait_until(START_SECONDS, "the web server", lambda: _answers(port))
     return group, f"http://127.0.0.1:{port}/"
 
 
@@ -237,10 +227,9 @@ class Page:
 
     def open(self, url):
         self.driver.get(url)
-        wait_until(lambda: self.driver.execute_script(
-            "return document.getElementById('screen').style.display === 'block'"),
-            START_SECONDS, "the program's screen")
-        wait_until(lambda: self.said(), START_SECONDS, "the title's words")
+        wait_until(START_SECONDS, "the program's screen", lambda: self.driver.execute_script(
+            "return document.getElementById('screen').style.display === 'block'"))
+        wait_until(START_SECONDS, "the title's words", self.said)
 
     def said(self):
         return [words for _, words in self.driver.execute_script("return window.kakeruSaid")]
@@ -253,8 +242,8 @@ class Page:
         return self.driver.execute_script("return window.kakeruSounds")
 
     def wait_to_say(self, count, seconds=START_SECONDS):
-        return wait_until(lambda: len(self.said()) >= count and self.said(), seconds,
-                          f"{count} announcements (so far: {self.said()})")
+        return wait_until(seconds, f"{count} announcements (so far: {self.said()})",
+                          lambda: len(self.said()) >= count and self.said())
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -291,7 +280,7 @@ def chromium(work, env):
     port = free_port()
     driver_group = Group(["chromedriver", f"--port={port}"], work / "chromedriver.log", env=env)
     try:
-        wait_until(lambda: _answers(port), START_SECONDS, "ChromeDriver")
+        wait_until(START_SECONDS, "ChromeDriver", lambda: _answers(port))
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")
         for argument in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",

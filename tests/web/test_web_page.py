@@ -10,7 +10,8 @@ from pathlib import Path
 
 from selenium.webdriver.common.keys import Keys
 
-from conftest import Recording, StallWatch, wait_until
+from conftest import Recording, StallWatch
+from yard.waiting import wait_until
 
 TITLE = "スペースキーで スタート"
 FIRST_QUESTION = "8 かける 2"  # the questions come in the same order every run
@@ -74,8 +75,8 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     # Keypad digits count for nothing: no answer, no sound.
     page.keys(Keys.NUMPAD1, Keys.NUMPAD2)
     # Then nothing: each question times out, with the buzz, to the end.
-    said = wait_until(lambda: [w for w in page.said() if w.startswith("正解数")] and page.said(),
-                      TICKS_PER_GAME + 10, "the result")
+    said = wait_until(TICKS_PER_GAME + 10, "the result",
+                      lambda: [w for w in page.said() if w.startswith("正解数")] and page.said())
     time.sleep(1.5)  # the last sound to its end
     raw = recording.stop()
     stall_ms = stalls.stop()
@@ -150,14 +151,14 @@ def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser
 
     page.click(*HELP_MENU)
     page.click(*VER_ITEM)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
-               "the about box to show")
+    wait_until(10, "the about box to show",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
     judge_screen(page, work, ABOUT_CLIENT, "about", "title")
     # Keys go to the about box while it is the active window: Space does not
     # start a game; Escape hides the box, as OK does.
     page.keys(" ", "1", "6", Keys.ESCAPE)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND, 10,
-               "the about box to hide")
+    wait_until(10, "the about box to hide",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND)
     assert page.said() == [TITLE]
 
     page.click(*LEVEL_MENU)
@@ -178,13 +179,13 @@ def test_the_about_box_stays_above_the_window_while_open(browser, page_url, work
     page.open(page_url)
     page.click(*HELP_MENU)
     page.click(*VER_ITEM)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
-               "the about box to show")
+    wait_until(10, "the about box to show",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
     # Dragged by its title bar over the window, then the window clicked.
     page.drag(ABOUT_TITLE_BAR, (0, -100))
     page.click(*WINDOW_TITLE_BAR)
     x, y, width, height = ABOUT_CLIENT
     moved = (x, y - 100, width, height)
-    wait_until(lambda: pixel(page, work, (x + 10, y - 100 - 10)) != "#008000", 10,
-               "the about box's title bar above the window")
+    wait_until(10, "the about box's title bar above the window",
+               lambda: pixel(page, work, (x + 10, y - 100 - 10)) != "#008000")
     judge_screen(page, work, moved, "about", "title")
