@@ -3,14 +3,13 @@ shows, what its live region says, and what reaches the sound server."""
 
 import os
 import re
-import subprocess
 import time
 import wave
-from pathlib import Path
 
 from selenium.webdriver.common.keys import Keys
 
 from conftest import Recording, StallWatch
+from yard.processes import run
 from yard.waiting import wait_until
 
 TITLE = "スペースキーで スタート"
@@ -43,15 +42,13 @@ def judge_screen(page, work, area, screen, *others):
     """The page's picture of `area` judged against the Linux build's own
     rendering of `screen` (and unlike each of `others`), as the Windows
     program's screens are judged."""
-    shot = page.screenshot(work / "page.png")
+    shot = page.screenshot(os.path.join(work, "page.png"))
     x, y, width, height = area
-    cut = work / f"{screen.replace(':', '-')}.png"
-    subprocess.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                    str(cut)], check=True, timeout=60)
-    judged = subprocess.run([os.environ["KAKERU_WINDOWS_JUDGE"], "screen", str(cut), screen,
-                             *others], capture_output=True, text=True, timeout=60,
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    assert judged.returncode == 0, f"the page does not show {screen}:\n{judged.stdout}"
+    cut = os.path.join(work, f"{screen.replace(':', '-')}.png")
+    run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage", cut], 60)
+    judged = run([os.environ["KAKERU_WINDOWS_JUDGE"], "screen", cut, screen, *others], 60,
+                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=False)
+    assert judged, f"the page does not show {screen}:\n{judged.output}"
 
 
 def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
@@ -100,17 +97,15 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     expected = "".join(sound_of(length) for length in page.sounds_started())
     assert expected[:2] == "12" and set(expected[2:]) == {"2"}, expected
     assert len(expected) - 2 >= len(questions) - 3 >= 4, (expected, said)
-    judged = subprocess.run([os.environ["KAKERU_HEARD_SOUNDS"], str(raw),
-                             os.environ["KAKERU_SOUNDS"] + "/WAVE01.wav",
-                             os.environ["KAKERU_SOUNDS"] + "/WAVE02.wav", expected],
-                            capture_output=True, text=True, timeout=120)
-    print(judged.stdout, judged.stderr, f"the machine stalled up to {stall_ms:.0f} ms")
-    heard = re.search(r"^heard \d+ sounds in [\d.]+ s: (\d*)$", judged.stdout, re.MULTILINE)
-    if judged.returncode != WHOLE and stall_ms > STALL_MS and heard and heard[1] == expected:
+    judged = run([os.environ["KAKERU_HEARD_SOUNDS"], raw, os.environ["KAKERU_SOUNDS"] + "/WAVE01.wav",
+                  os.environ["KAKERU_SOUNDS"] + "/WAVE02.wav", expected], 120, check=False)
+    print(judged.output, f"the machine stalled up to {stall_ms:.0f} ms")
+    heard = re.search(r"^heard \d+ sounds in [\d.]+ s: (\d*)$", judged.output, re.MULTILINE)
+    if judged.status != WHOLE and stall_ms > STALL_MS and heard and heard[1] == expected:
         # The right sounds in order, with gaps: the machine held the browser.
         print(f"gaps reported, not judged: the machine itself stalled {stall_ms:.0f} ms")
         return
-    assert judged.returncode == WHOLE, f"the sink did not hear {expected} whole:\n{judged.stdout}"
+    assert judged.status == WHOLE, f"the sink did not hear {expected} whole:\n{judged.output}"
 
 
 def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_url):
@@ -138,9 +133,8 @@ PAGE_BACKGROUND = "#333333"
 
 def pixel(page, work, at):
     """The colour the page shows at `at`, as #rrggbb."""
-    shot = page.screenshot(work / "page.png")
-    out = subprocess.run(["convert", str(shot), "-crop", f"1x1+{at[0]}+{at[1]}", "-depth", "8",
-                          "txt:-"], capture_output=True, text=True, check=True).stdout
+    shot = page.screenshot(os.path.join(work, "page.png"))
+    out = run(["convert", shot, "-crop", f"1x1+{at[0]}+{at[1]}", "-depth", "8", "txt:-"], 60).output
     return out.split()[-2].lower()[:7] if "#" in out else out
 
 
