@@ -1,10 +1,10 @@
 """What the browser tests of the web program start, each torn down in order
-from its yield: a private PipeWire session with a null sink to record, a
-static web server for the page, and headless Chromium driven through
-ChromeDriver. They are started and ended as the yard's are
-(yard.processes), and waited for by its wait (yard.waiting); the yard's own
-fixtures (yard.conftest: `work`, and a run that ends what it started when
-it is stopped or runs out of time) are theirs too.
+from its yield: the yard's private PipeWire session with a null sink to
+record (yard.sound_servers), a static web server for the page, and headless
+Chromium driven through ChromeDriver. They are started and ended as the
+yard's are (yard.processes), and waited for by its wait (yard.waiting); the
+yard's own fixtures (yard.conftest: `work`, and a run that ends what it
+started when it is stopped or runs out of time) are theirs too.
 
 The page is the folder that scripts/web-build.sh wrote, named by
 KAKERU_WEB_BUILD; without it the run ends with status 77 (skipped)."""
@@ -13,7 +13,6 @@ import contextlib
 import os
 import re
 import shutil
-import signal
 import sys
 import threading
 import time
@@ -24,8 +23,9 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-from yard.conftest import SKIPPED
-from yard.processes import Process, run
+from yard.conftest import SKIPPED, session_env
+from yard.processes import Process
+from yard.sound_servers import SoundSession
 from yard.waiting import wait_until
 
 pytest_plugins = ("yard.conftest",)
@@ -46,58 +46,15 @@ def pytest_sessionstart(session):
 
 @pytest.fixture
 def sound_session(work):
-    """A private PipeWire with a null sink as the default sink; the
-    environment a client needs to reach it."""
-    runtime = Path(work) / "runtime"
-    runtime.mkdir(mode=0o700)
-    env = dict(os.environ, XDG_RUNTIME_DIR=str(runtime),
-               DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/bus",
-               PULSE_SERVER=f"unix:{runtime}/pulse/native",
-               XDG_CONFIG_HOME=str(runtime / "config"), XDG_STATE_HOME=str(runtime / "state"))
-    env.pop("PIPEWIRE_REMOTE", None)
-    servers = []
-
-    def start(name, *args):
-        servers.append(Process(name, args, log=os.path.join(work, f"{name}.log"), env=env))
-
-    def pactl(*args):
-        return run(["pactl", *args], 10, env=env, check=False)
-
+    """A private PipeWire session with its null sink as the default sink, as
+    the yard's sound cases have: what is started in its environment (`env`)
+    plays there, and it records the sink."""
+    session = SoundSession(session_env(work))
     try:
-        start("dbus", "dbus-daemon", "--session", "--nofork", "--nopidfile",
-              f"--address={env['DBUS_SESSION_BUS_ADDRESS']}")
-        wait_until(START_SECONDS, "the session bus", lambda: (runtime / "bus").exists())
-        start("pipewire", "pipewire")
-        wait_until(START_SECONDS, "pipewire", lambda: (runtime / "pipewire-0").exists())
-        start("wireplumber", "wireplumber")
-        start("pipewire-pulse", "pipewire-pulse")
-        wait_until(START_SECONDS, "pipewire-pulse", lambda: pactl("info"))
-        assert pactl("load-module", "module-null-sink", "sink_name=kakeru_web_sink")
-        wait_until(START_SECONDS, "the null sink as the default sink",
-                   lambda: pactl("set-default-sink", "kakeru_web_sink") and
-                           pactl("get-default-sink").output.strip() == "kakeru_web_sink")
-        yield env
+        session.start()
+        yield session
     finally:
-        for server in reversed(servers):
-            server.end()
-
-
-class Recording:
-    """What reaches the null sink, as the sound judge reads it: raw
-    float32le stereo at 11025 Hz."""
-
-    def __init__(self, env, work):
-        self.file = Path(work) / "sink.raw"
-        self.recorder = Process("parec", ["parec", "-d", "kakeru_web_sink.monitor", "--format=float32le",
-                                          "--rate=11025", "--channels=2", "--latency-msec=100", "--raw",
-                                          self.file], log=os.path.join(work, "parec.log"), env=env)
-        wait_until(START_SECONDS, "the recording to start",
-                   lambda: self.file.exists() and self.file.stat().st_size > 0)
-
-    def stop(self):
-        # parec writes out what it has when interrupted.
-        self.recorder.end(signum=signal.SIGINT)
-        return self.file
+        session.end()
 
 
 class StallWatch:
@@ -243,7 +200,7 @@ def browser(work, sound_session):
     """Headless Chromium in the sound session's environment (its sound goes
     to that server), driven by ChromeDriver; the page's driver."""
     chromedriver = Process("chromedriver", ["chromedriver", "--port=0"],
-                           log=os.path.join(work, "chromedriver.log"), env=sound_session)
+                           log=os.path.join(work, "chromedriver.log"), env=sound_session.env)
     try:
         port = port_told(chromedriver, r"started successfully on port (\d+)")
         options = webdriver.ChromeOptions()

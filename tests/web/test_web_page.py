@@ -2,20 +2,19 @@
 shows, what its live region says, and what reaches the sound server."""
 
 import os
-import re
 import time
 import wave
 
 from selenium.webdriver.common.keys import Keys
 
-from conftest import Recording, StallWatch
+from conftest import StallWatch
+from yard.heard import WHOLE, heard
 from yard.processes import run
 from yard.waiting import wait_until
 
 TITLE = "スペースキーで スタート"
 FIRST_QUESTION = "8 かける 2"  # the questions come in the same order every run
 TICKS_PER_GAME = 30
-WHOLE = 0  # the sound judge's verdict
 # Longer than the browser's own sound buffer (about 10 ms): a machine that
 # stalls this long drops out the browser's sound whatever the page does.
 STALL_MS = 20
@@ -52,7 +51,8 @@ def judge_screen(page, work, area, screen, *others):
 
 
 def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
-    recording = Recording(sound_session, work)
+    recording = os.path.join(work, "sink.raw")
+    sound_session.record(recording)
     stalls = StallWatch()
     page = browser
     page.open(page_url)
@@ -75,7 +75,7 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     said = wait_until(TICKS_PER_GAME + 10, "the result",
                       lambda: [w for w in page.said() if w.startswith("正解数")] and page.said())
     time.sleep(1.5)  # the last sound to its end
-    raw = recording.stop()
+    sound_session.record_stop()
     stall_ms = stalls.stop()
     judge_screen(page, work, WINDOW_CLIENT, "result:1", "result:0", "result:2")
 
@@ -97,15 +97,13 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     expected = "".join(sound_of(length) for length in page.sounds_started())
     assert expected[:2] == "12" and set(expected[2:]) == {"2"}, expected
     assert len(expected) - 2 >= len(questions) - 3 >= 4, (expected, said)
-    judged = run([os.environ["KAKERU_HEARD_SOUNDS"], raw, os.environ["KAKERU_SOUNDS"] + "/WAVE01.wav",
-                  os.environ["KAKERU_SOUNDS"] + "/WAVE02.wav", expected], 120, check=False)
-    print(judged.output, f"the machine stalled up to {stall_ms:.0f} ms")
-    heard = re.search(r"^heard \d+ sounds in [\d.]+ s: (\d*)$", judged.output, re.MULTILINE)
-    if judged.status != WHOLE and stall_ms > STALL_MS and heard and heard[1] == expected:
+    verdict, sounds = heard(recording, expected)
+    print(f"the machine stalled up to {stall_ms:.0f} ms")
+    if verdict != WHOLE and stall_ms > STALL_MS and sounds == expected:
         # The right sounds in order, with gaps: the machine held the browser.
         print(f"gaps reported, not judged: the machine itself stalled {stall_ms:.0f} ms")
         return
-    assert judged.status == WHOLE, f"the sink did not hear {expected} whole:\n{judged.output}"
+    assert verdict == WHOLE, f"the sink did not hear {expected} whole (its verdict above)"
 
 
 def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_url):
