@@ -103,7 +103,7 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
         # The right sounds in order, with gaps: the machine held the browser.
         print(f"gaps reported, not judged: the machine itself stalled {stall_ms:.0f} ms")
         return
-    assert verdict == WHOLE, f"the sink did not hear {expected} whole (its verdict above)"
+    assert verdict == WHOLE, f"the sink did not hear {expected} whole (its verdict is in the output)"
 
 
 def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_url):
