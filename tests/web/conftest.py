@@ -170,22 +170,23 @@ class Page:
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
 
-    def click(self, x, y):
-        """A click at page coordinates."""
+    def _pointer_at(self, x, y):
+        """Actions that start with the pointer at page coordinates (x, y),
+        which selenium takes from the middle of an element."""
         screen = self.driver.find_element(By.ID, "screen")
         rect = screen.rect
-        ActionChains(self.driver).move_to_element_with_offset(
-            screen, x - rect["x"] - rect["width"] / 2, y - rect["y"] - rect["height"] / 2
-        ).click().perform()
+        return ActionChains(self.driver).move_to_element_with_offset(
+            screen, x - rect["x"] - rect["width"] / 2, y - rect["y"] - rect["height"] / 2)
+
+    def click(self, x, y):
+        """A click at page coordinates."""
+        self._pointer_at(x, y).click().perform()
 
     def drag(self, start, by):
         """A press at page coordinates `start`, moved by `by`, released."""
-        screen = self.driver.find_element(By.ID, "screen")
-        rect = screen.rect
-        ActionChains(self.driver).move_to_element_with_offset(
-            screen, start[0] - rect["x"] - rect["width"] / 2, start[1] - rect["y"] - rect["height"] / 2
-        ).click_and_hold().move_by_offset(by[0] / 2, by[1] / 2).move_by_offset(
-            by[0] / 2, by[1] / 2).release().perform()
+        half = (by[0] / 2, by[1] / 2)
+        self._pointer_at(*start).click_and_hold().move_by_offset(*half).move_by_offset(
+            *half).release().perform()
 
     def console(self):
         return [entry["message"] for entry in self.driver.get_log("browser")]

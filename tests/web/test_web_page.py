@@ -136,15 +136,20 @@ def pixel(page, work, at):
     return out.split()[-2].lower()[:7] if "#" in out else out
 
 
+def open_about_box(page, work):
+    """The about box opened from the help menu, as a player opens it."""
+    page.click(*HELP_MENU)
+    page.click(*VER_ITEM)
+    wait_until(10, "the about box to show",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
+
+
 def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser, page_url, work):
     page = browser
     page.open(page_url)
     assert pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND
 
-    page.click(*HELP_MENU)
-    page.click(*VER_ITEM)
-    wait_until(10, "the about box to show",
-               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
+    open_about_box(page, work)
     judge_screen(page, work, ABOUT_CLIENT, "about", "title")
     # Keys go to the about box while it is the active window: Space does not
     # start a game; Escape hides the box, as OK does.
@@ -169,10 +174,7 @@ WINDOW_TITLE_BAR = (300, 75)
 def test_the_about_box_stays_above_the_window_while_open(browser, page_url, work):
     page = browser
     page.open(page_url)
-    page.click(*HELP_MENU)
-    page.click(*VER_ITEM)
-    wait_until(10, "the about box to show",
-               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
+    open_about_box(page, work)
     # Dragged by its title bar over the window, then the window clicked.
     page.drag(ABOUT_TITLE_BAR, (0, -100))
     page.click(*WINDOW_TITLE_BAR)
