@@ -1,20 +1,19 @@
 """What the browser tests of the web program start, each torn down in order
-from its yield: a private PipeWire session with a null sink to record, a
-static web server for the page, and headless Chromium driven through
-ChromeDriver. Every process is in a process group of its own and is ended by
-that group; every wait is `wait_until`, with a deadline.
+from its yield: the yard's private PipeWire session with a null sink to
+record (yard.sound_servers), a static web server for the page, and headless
+Chromium driven through ChromeDriver. They are started and ended as the
+yard's are (yard.processes), and waited for by its wait (yard.waiting); the
+yard's own fixtures (yard.conftest: `work`, and a run that ends what it
+started when it is stopped or runs out of time) are theirs too.
 
 The page is the folder that scripts/web-build.sh wrote, named by
 KAKERU_WEB_BUILD; without it the run ends with status 77 (skipped)."""
 
 import contextlib
 import os
+import re
 import shutil
-import signal
-import socket
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 from pathlib import Path
@@ -24,7 +23,13 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-SKIPPED = 77
+from yard.conftest import SKIPPED, session_env
+from yard.processes import Process
+from yard.sound_servers import SoundSession
+from yard.waiting import wait_until
+
+pytest_plugins = ("yard.conftest",)
+
 START_SECONDS = 30
 
 
@@ -39,111 +44,17 @@ def pytest_sessionstart(session):
             pytest.exit(f"{tool} is not installed", returncode=SKIPPED)
 
 
-def wait_until(check, seconds, what):
-    """The value of check() once it is true; fails after `seconds`."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            pytest.fail(f"not within {seconds} s: {what}")
-        time.sleep(0.05)
-
-
-class Group:
-    """A process in a process group of its own, ended by that group."""
-
-    def __init__(self, args, log, **options):
-        self.log = log
-        with open(log, "wb") as out:
-            self.process = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT,
-                                            stdin=subprocess.DEVNULL, start_new_session=True,
-                                            **options)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def end(self, sig=signal.SIGTERM, seconds=10):
-        if self.running():
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, sig)
-            try:
-                self.process.wait(seconds)
-            except subprocess.TimeoutExpired:
-                with contextlib.suppress(ProcessLookupError):
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(seconds)
-        # What the group started may outlive its leader (Chromium's helpers).
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(self.process.pid, signal.SIGKILL)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-@pytest.fixture
-def work(tmp_path):
-    return tmp_path
-
-
 @pytest.fixture
 def sound_session(work):
-    """A private PipeWire with a null sink as the default sink; the
-    environment a client needs to reach it."""
-    runtime = work / "runtime"
-    runtime.mkdir(mode=0o700)
-    env = dict(os.environ, XDG_RUNTIME_DIR=str(runtime),
-               DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/bus",
-               PULSE_SERVER=f"unix:{runtime}/pulse/native",
-               XDG_CONFIG_HOME=str(runtime / "config"), XDG_STATE_HOME=str(runtime / "state"))
-    env.pop("PIPEWIRE_REMOTE", None)
-    groups = []
-
-    def start(name, *args):
-        groups.append(Group(list(args), work / f"{name}.log", env=env))
-
-    def pactl(*args):
-        return subprocess.run(["pactl", *args], env=env, capture_output=True, text=True, timeout=10)
-
+    """A private PipeWire session with its null sink as the default sink, as
+    the yard's sound cases have: what is started in its environment (`env`)
+    plays there, and it records the sink."""
+    session = SoundSession(session_env(work))
     try:
-        start("dbus", "dbus-daemon", "--session", "--nofork", "--nopidfile",
-              f"--address={env['DBUS_SESSION_BUS_ADDRESS']}")
-        wait_until(lambda: (runtime / "bus").exists(), START_SECONDS, "the session bus")
-        start("pipewire", "pipewire")
-        wait_until(lambda: (runtime / "pipewire-0").exists(), START_SECONDS, "pipewire")
-        start("wireplumber", "wireplumber")
-        start("pipewire-pulse", "pipewire-pulse")
-        wait_until(lambda: pactl("info").returncode == 0, START_SECONDS, "pipewire-pulse")
-        assert pactl("load-module", "module-null-sink", "sink_name=kakeru_web_sink").returncode == 0
-        wait_until(lambda: pactl("set-default-sink", "kakeru_web_sink").returncode == 0 and
-                   pactl("get-default-sink").stdout.strip() == "kakeru_web_sink",
-                   START_SECONDS, "the null sink as the default sink")
-        yield env
+        session.start()
+        yield session
     finally:
-        for group in reversed(groups):
-            group.end()
-
-
-class Recording:
-    """What reaches the null sink, as the sound judge reads it: raw
-    float32le stereo at 11025 Hz."""
-
-    def __init__(self, env, work):
-        self.file = work / "sink.raw"
-        self.group = Group(["parec", "-d", "kakeru_web_sink.monitor", "--format=float32le",
-                            "--rate=11025", "--channels=2", "--latency-msec=100", "--raw",
-                            str(self.file)], work / "parec.log", env=env)
-        wait_until(lambda: self.file.exists() and self.file.stat().st_size > 0, START_SECONDS,
-                   "the recording to start")
-
-    def stop(self):
-        # parec writes out what it has when interrupted.
-        self.group.end(signal.SIGINT)
-        return self.file
+        session.end()
 
 
 class StallWatch:
@@ -169,18 +80,19 @@ class StallWatch:
         return self.worst_ms
 
 
+def port_told(server, pattern):
+    """The port that `server` says in its log it listens on, once it says
+    so: each server takes a free port of its own choosing."""
+    told = wait_until(START_SECONDS, f"port of {server.name}",
+                      lambda: re.search(pattern, server.output()), while_runs=server)
+    return int(told[1])
+
+
 def serve(folder, work, name):
-    port = free_port()
-    group = Group([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                   str(folder), str(port)], work / f"{name}.log")
-    wait_until(lambda: _answers(port), START_SECONDS, "the web server")
-    return group, f"http://127.0.0.1:{port}/"
-
-
-def _answers(port):
-    with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", port), 1):
-        return True
-    return False
+    server = Process(name, [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1",
+                            "--directory", folder, "0"], log=os.path.join(work, f"{name}.log"))
+    port = port_told(server, r"^Serving HTTP on \S+ port (\d+)")
+    return server, f"http://127.0.0.1:{port}/"
 
 
 @pytest.fixture
@@ -190,22 +102,22 @@ def web_build():
 
 @pytest.fixture
 def page_url(web_build, work):
-    group, url = serve(web_build, work, "http-server")
+    server, url = serve(web_build, work, "http-server")
     yield url
-    group.end()
+    server.end()
 
 
 @pytest.fixture
 def page_without_sound_url(web_build, work):
     """The page served with everything but the sound library."""
-    folder = work / "without-sound"
+    folder = Path(work) / "without-sound"
     folder.mkdir()
     for file in web_build.iterdir():
         if file.is_file() and not file.name.startswith("chime."):
             (folder / file.name).symlink_to(file)
-    group, url = serve(folder, work, "http-server-without-sound")
+    server, url = serve(folder, work, "http-server-without-sound")
     yield url
-    group.end()
+    server.end()
 
 
 # The words of the live region, each as it is said, kept from the page's start.
@@ -237,10 +149,9 @@ class Page:
 
     def open(self, url):
         self.driver.get(url)
-        wait_until(lambda: self.driver.execute_script(
-            "return document.getElementById('screen').style.display === 'block'"),
-            START_SECONDS, "the program's screen")
-        wait_until(lambda: self.said(), START_SECONDS, "the title's words")
+        wait_until(START_SECONDS, "the program's screen", lambda: self.driver.execute_script(
+            "return document.getElementById('screen').style.display === 'block'"))
+        wait_until(START_SECONDS, "the title's words", self.said)
 
     def said(self):
         return [words for _, words in self.driver.execute_script("return window.kakeruSaid")]
@@ -253,28 +164,29 @@ class Page:
         return self.driver.execute_script("return window.kakeruSounds")
 
     def wait_to_say(self, count, seconds=START_SECONDS):
-        return wait_until(lambda: len(self.said()) >= count and self.said(), seconds,
-                          f"{count} announcements (so far: {self.said()})")
+        return wait_until(seconds, f"{count} announcements (so far: {self.said()})",
+                          lambda: len(self.said()) >= count and self.said())
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
 
-    def click(self, x, y):
-        """A click at page coordinates."""
+    def _pointer_at(self, x, y):
+        """Actions that start with the pointer at page coordinates (x, y),
+        which selenium takes from the middle of an element."""
         screen = self.driver.find_element(By.ID, "screen")
         rect = screen.rect
-        ActionChains(self.driver).move_to_element_with_offset(
-            screen, x - rect["x"] - rect["width"] / 2, y - rect["y"] - rect["height"] / 2
-        ).click().perform()
+        return ActionChains(self.driver).move_to_element_with_offset(
+            screen, x - rect["x"] - rect["width"] / 2, y - rect["y"] - rect["height"] / 2)
+
+    def click(self, x, y):
+        """A click at page coordinates."""
+        self._pointer_at(x, y).click().perform()
 
     def drag(self, start, by):
         """A press at page coordinates `start`, moved by `by`, released."""
-        screen = self.driver.find_element(By.ID, "screen")
-        rect = screen.rect
-        ActionChains(self.driver).move_to_element_with_offset(
-            screen, start[0] - rect["x"] - rect["width"] / 2, start[1] - rect["y"] - rect["height"] / 2
-        ).click_and_hold().move_by_offset(by[0] / 2, by[1] / 2).move_by_offset(
-            by[0] / 2, by[1] / 2).release().perform()
+        half = (by[0] / 2, by[1] / 2)
+        self._pointer_at(*start).click_and_hold().move_by_offset(*half).move_by_offset(
+            *half).release().perform()
 
     def console(self):
         return [entry["message"] for entry in self.driver.get_log("browser")]
@@ -284,20 +196,20 @@ class Page:
         return file
 
 
-@contextlib.contextmanager
-def chromium(work, env):
-    """Headless Chromium with the environment `env` (its sound goes to the
-    server named there), driven by ChromeDriver on a port of its own."""
-    port = free_port()
-    driver_group = Group(["chromedriver", f"--port={port}"], work / "chromedriver.log", env=env)
+@pytest.fixture
+def browser(work, sound_session):
+    """Headless Chromium in the sound session's environment (its sound goes
+    to that server), driven by ChromeDriver; the page's driver."""
+    chromedriver = Process("chromedriver", ["chromedriver", "--port=0"],
+                           log=os.path.join(work, "chromedriver.log"), env=sound_session.env)
     try:
-        wait_until(lambda: _answers(port), START_SECONDS, "ChromeDriver")
+        port = port_told(chromedriver, r"started successfully on port (\d+)")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")
         for argument in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                          "--window-size=800,600", "--no-first-run", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync", "--disable-quic",
-                         f"--user-data-dir={work / 'profile'}"):
+                         f"--user-data-dir={os.path.join(work, 'profile')}"):
             options.add_argument(argument)
         # Chromium will not start as root with its sandbox; a user's has it on.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
@@ -311,14 +223,9 @@ def chromium(work, env):
                                    "params": {"source": WORDS_KEEPER}})
             yield Page(driver)
         finally:
-            # As a player closes the browser; the group only after.
+            # As a player closes the browser; ChromeDriver's group (with
+            # what is left of Chromium) only after.
             with contextlib.suppress(Exception):
                 driver.quit()
     finally:
-        driver_group.end()
-
-
-@pytest.fixture
-def browser(work, sound_session):
-    with chromium(work, sound_session) as page:
-        yield page
+        chromedriver.end()

@@ -2,20 +2,19 @@
 shows, what its live region says, and what reaches the sound server."""
 
 import os
-import re
-import subprocess
 import time
 import wave
-from pathlib import Path
 
 from selenium.webdriver.common.keys import Keys
 
-from conftest import Recording, StallWatch, wait_until
+from conftest import StallWatch
+from yard.heard import WHOLE, heard
+from yard.processes import run
+from yard.waiting import wait_until
 
 TITLE = "スペースキーで スタート"
 FIRST_QUESTION = "8 かける 2"  # the questions come in the same order every run
 TICKS_PER_GAME = 30
-WHOLE = 0  # the sound judge's verdict
 # Longer than the browser's own sound buffer (about 10 ms): a machine that
 # stalls this long drops out the browser's sound whatever the page does.
 STALL_MS = 20
@@ -42,19 +41,18 @@ def judge_screen(page, work, area, screen, *others):
     """The page's picture of `area` judged against the Linux build's own
     rendering of `screen` (and unlike each of `others`), as the Windows
     program's screens are judged."""
-    shot = page.screenshot(work / "page.png")
+    shot = page.screenshot(os.path.join(work, "page.png"))
     x, y, width, height = area
-    cut = work / f"{screen.replace(':', '-')}.png"
-    subprocess.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                    str(cut)], check=True, timeout=60)
-    judged = subprocess.run([os.environ["KAKERU_WINDOWS_JUDGE"], "screen", str(cut), screen,
-                             *others], capture_output=True, text=True, timeout=60,
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    assert judged.returncode == 0, f"the page does not show {screen}:\n{judged.stdout}"
+    cut = os.path.join(work, f"{screen.replace(':', '-')}.png")
+    run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage", cut], 60)
+    judged = run([os.environ["KAKERU_WINDOWS_JUDGE"], "screen", cut, screen, *others], 60,
+                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=False)
+    assert judged, f"the page does not show {screen}:\n{judged.output}"
 
 
 def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
-    recording = Recording(sound_session, work)
+    recording = os.path.join(work, "sink.raw")
+    sound_session.record(recording)
     stalls = StallWatch()
     page = browser
     page.open(page_url)
@@ -74,10 +72,10 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     # Keypad digits count for nothing: no answer, no sound.
     page.keys(Keys.NUMPAD1, Keys.NUMPAD2)
     # Then nothing: each question times out, with the buzz, to the end.
-    said = wait_until(lambda: [w for w in page.said() if w.startswith("正解数")] and page.said(),
-                      TICKS_PER_GAME + 10, "the result")
+    said = wait_until(TICKS_PER_GAME + 10, "the result",
+                      lambda: [w for w in page.said() if w.startswith("正解数")] and page.said())
     time.sleep(1.5)  # the last sound to its end
-    raw = recording.stop()
+    sound_session.record_stop()
     stall_ms = stalls.stop()
     judge_screen(page, work, WINDOW_CLIENT, "result:1", "result:0", "result:2")
 
@@ -99,17 +97,13 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     expected = "".join(sound_of(length) for length in page.sounds_started())
     assert expected[:2] == "12" and set(expected[2:]) == {"2"}, expected
     assert len(expected) - 2 >= len(questions) - 3 >= 4, (expected, said)
-    judged = subprocess.run([os.environ["KAKERU_HEARD_SOUNDS"], str(raw),
-                             os.environ["KAKERU_SOUNDS"] + "/WAVE01.wav",
-                             os.environ["KAKERU_SOUNDS"] + "/WAVE02.wav", expected],
-                            capture_output=True, text=True, timeout=120)
-    print(judged.stdout, judged.stderr, f"the machine stalled up to {stall_ms:.0f} ms")
-    heard = re.search(r"^heard \d+ sounds in [\d.]+ s: (\d*)$", judged.stdout, re.MULTILINE)
-    if judged.returncode != WHOLE and stall_ms > STALL_MS and heard and heard[1] == expected:
+    verdict, sounds = heard(recording, expected)
+    print(f"the machine stalled up to {stall_ms:.0f} ms")
+    if verdict != WHOLE and stall_ms > STALL_MS and sounds == expected:
         # The right sounds in order, with gaps: the machine held the browser.
         print(f"gaps reported, not judged: the machine itself stalled {stall_ms:.0f} ms")
         return
-    assert judged.returncode == WHOLE, f"the sink did not hear {expected} whole:\n{judged.stdout}"
+    assert verdict == WHOLE, f"the sink did not hear {expected} whole (its verdict is in the output)"
 
 
 def test_the_game_goes_on_without_the_sound_module(browser, page_without_sound_url):
@@ -137,10 +131,17 @@ PAGE_BACKGROUND = "#333333"
 
 def pixel(page, work, at):
     """The colour the page shows at `at`, as #rrggbb."""
-    shot = page.screenshot(work / "page.png")
-    out = subprocess.run(["convert", str(shot), "-crop", f"1x1+{at[0]}+{at[1]}", "-depth", "8",
-                          "txt:-"], capture_output=True, text=True, check=True).stdout
+    shot = page.screenshot(os.path.join(work, "page.png"))
+    out = run(["convert", shot, "-crop", f"1x1+{at[0]}+{at[1]}", "-depth", "8", "txt:-"], 60).output
     return out.split()[-2].lower()[:7] if "#" in out else out
+
+
+def open_about_box(page, work):
+    """The about box opened from the help menu, as a player opens it."""
+    page.click(*HELP_MENU)
+    page.click(*VER_ITEM)
+    wait_until(10, "the about box to show",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND)
 
 
 def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser, page_url, work):
@@ -148,16 +149,13 @@ def test_the_about_box_takes_the_keys_and_a_level_shortens_the_questions(browser
     page.open(page_url)
     assert pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND
 
-    page.click(*HELP_MENU)
-    page.click(*VER_ITEM)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
-               "the about box to show")
+    open_about_box(page, work)
     judge_screen(page, work, ABOUT_CLIENT, "about", "title")
     # Keys go to the about box while it is the active window: Space does not
     # start a game; Escape hides the box, as OK does.
     page.keys(" ", "1", "6", Keys.ESCAPE)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND, 10,
-               "the about box to hide")
+    wait_until(10, "the about box to hide",
+               lambda: pixel(page, work, ABOUT_TITLE_BAR) == PAGE_BACKGROUND)
     assert page.said() == [TITLE]
 
     page.click(*LEVEL_MENU)
@@ -176,15 +174,12 @@ WINDOW_TITLE_BAR = (300, 75)
 def test_the_about_box_stays_above_the_window_while_open(browser, page_url, work):
     page = browser
     page.open(page_url)
-    page.click(*HELP_MENU)
-    page.click(*VER_ITEM)
-    wait_until(lambda: pixel(page, work, ABOUT_TITLE_BAR) != PAGE_BACKGROUND, 10,
-               "the about box to show")
+    open_about_box(page, work)
     # Dragged by its title bar over the window, then the window clicked.
     page.drag(ABOUT_TITLE_BAR, (0, -100))
     page.click(*WINDOW_TITLE_BAR)
     x, y, width, height = ABOUT_CLIENT
     moved = (x, y - 100, width, height)
-    wait_until(lambda: pixel(page, work, (x + 10, y - 100 - 10)) != "#008000", 10,
-               "the about box's title bar above the window")
+    wait_until(10, "the about box's title bar above the window",
+               lambda: pixel(page, work, (x + 10, y - 100 - 10)) != "#008000")
     judge_screen(page, work, moved, "about", "title")
