@@ -71,7 +71,7 @@ def cross_compiled(output, sources, *flags, what):
     """A DLL built with mingw-w64 for a stand-in; skips the case without it."""
     if not shutil.which(CROSS_COMPILER):
         pytest.skip(f"no {CROSS_COMPILER} to build {what}")
-    built = run([CROSS_COMPILER, "-shared", "-static", "-O1", *flags, "-o", output, *sources], 300,
+    built = run([CROSS_COMPILER, "-shared", "-static", "-O1", "-o", output, *sources, *flags], 300,
                 check=False, stderr=subprocess.STDOUT)
     assert built, f"{what} did not build: {built.output}"
 
@@ -102,14 +102,23 @@ class Prefix:
     def start(self):
         started = time.monotonic()
         os.mkdir(self.env["WINEPREFIX"])
-        prefix = os.stat(self.env["WINEPREFIX"])
-        socket = f"/tmp/.wine-{os.getuid()}/server-{prefix.st_dev:x}-{prefix.st_ino:x}/socket"
         self.server = Process("wineserver", [self.server_program, "--foreground", "--persistent"],
                               log=os.path.join(self.folder, "wineserver.log"), env=self.env)
-        wait_until(60, "wine server's socket", lambda: os.path.exists(socket), while_runs=self.server)
+        wait_until(60, "wine server's socket", self.server_listens, while_runs=self.server)
         booted = self.runs("wineboot", "--init", seconds=PREFIX_SECONDS, check=False)
         assert booted, f"wine could not make its prefix: {booted.output}"
         print(f"wine prefix made in {time.monotonic() - started:.0f} s")
+
+    def server_listens(self):
+        """Whether the server's socket is there: in /tmp/.wine-UID, or, as
+        Debian's wine keeps it, in the folder of /tmp that the prefix's
+        file wineserver names; in server-DEVICE-INODE (of the prefix)."""
+        prefix = os.stat(self.env["WINEPREFIX"])
+        folders = [f"/tmp/.wine-{os.getuid()}"]
+        with contextlib.suppress(OSError), open(os.path.join(self.env["WINEPREFIX"], "wineserver")) as named:
+            folders.append(os.path.join("/tmp", named.read().strip()))
+        return any(os.path.exists(os.path.join(folder, f"server-{prefix.st_dev:x}-{prefix.st_ino:x}", "socket"))
+                   for folder in folders)
 
     def end(self):
         if self.server is not None and self.server.runs():
