@@ -78,7 +78,7 @@ def ok_button_click(kakeru, about):
     return border + ok_x, height - border - client_height + ok_y
 
 
-def test_plays_a_whole_game(prefix, kakeru, listens):
+def test_plays_a_whole_game(prefix, listens, kakeru):
     """Unpacked where a player unpacks a download, a path with kana and
     spaces, and started from its folder:
      1. the title;
@@ -154,7 +154,7 @@ def test_plays_a_whole_game(prefix, kakeru, listens):
 MISSING_CHIME = re.compile(r"^KAKERU: cannot load the sound library chime\.dll", re.M)
 
 
-def test_loads_only_its_own_chime(prefix, kakeru, listens, work):
+def test_loads_only_its_own_chime(prefix, listens, kakeru, work):
     """KAKERU.exe loads chime.dll from its own folder only:
      1. with no chime.dll, the one message that names it appears, once, and
         the game goes on: two answers are taken and shown;
@@ -219,7 +219,7 @@ def files_under(root):
 
 
 @pytest.mark.parametrize("folder", INSTALL_FOLDERS)
-def test_installs_and_uninstalls(prefix, kakeru, listens, folder):
+def test_installs_and_uninstalls(prefix, listens, kakeru, folder):
     """The installer as a Windows user meets it: run silently (/S), it puts
     KAKERU into its folder with a Start-menu entry and an entry in the
     system's list of programs; KAKERU.exe started from there through that
@@ -305,7 +305,7 @@ CLOSINGS = [
 ]
 
 
-def test_closes_as_a_player_closes(prefix, kakeru, listens):
+def test_closes_as_a_player_closes(prefix, listens, kakeru):
     """KAKERU.exe ends as a Windows player ends it: the process is gone
     within 5 s of Alt+F4 or of the close box (the window manager's
     WM_DELETE_WINDOW, which wine turns into the close box's WM_CLOSE), and
