@@ -6,6 +6,11 @@ A group is signalled only while its leader has not been reaped: until then
 the leader, a zombie at worst, holds the group's number, so no other
 process can have it. That one rule lives in Process._signal_group, the only
 place here that sends a signal.
+
+What a process leaves in its group is killed when it is reaped, but for one
+started with `leaves` set: a wine program, whose group holds the programs
+it started for its wine server (which end them, and which ends them all
+when it ends itself).
 """
 import os
 import signal
@@ -21,8 +26,9 @@ class Process:
     a pipe with stdout=subprocess.PIPE."""
 
     def __init__(self, name, argv, *, log=None, env=None, cwd=None,
-                 stdin=subprocess.DEVNULL, stdout=None, stderr=None, pass_fds=()):
+                 stdin=subprocess.DEVNULL, stdout=None, stderr=None, pass_fds=(), leaves=False):
         self.name = name
+        self.leaves = leaves
         self.argv = [str(word) for word in argv]
         self.log = log
         out = open(log, "wb") if log is not None else stdout
@@ -89,7 +95,8 @@ class Process:
 
     def _reap(self):
         # What else is left in the group goes with its leader.
-        self._signal_group(signal.SIGKILL)
+        if not self.leaves:
+            self._signal_group(signal.SIGKILL)
         code = self._popen.wait()
         os.close(self._pidfd)
         self.status = 128 - code if code < 0 else code
@@ -126,7 +133,8 @@ class Ran:
         return self.status == 0
 
 
-def run(argv, seconds, *, env=None, cwd=None, input=None, check=True, what=None, stderr=None):
+def run(argv, seconds, *, env=None, cwd=None, input=None, check=True, what=None, stderr=None,
+        leaves=False):
     """Runs a short tool to its end, in a group of its own, and gives its
     status and its output (stdout, and stderr with stderr=subprocess.STDOUT;
     otherwise stderr goes to the test's own). A tool
@@ -135,7 +143,7 @@ def run(argv, seconds, *, env=None, cwd=None, input=None, check=True, what=None,
     with tempfile.TemporaryFile() as out:
         tool = Process(what or os.path.basename(str(argv[0])), argv, env=env, cwd=cwd,
                        stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL,
-                       stdout=out, stderr=stderr)
+                       stdout=out, stderr=stderr, leaves=leaves)
         if input is not None:
             try:
                 tool.stdin.write(input.encode())

@@ -53,3 +53,25 @@ def test_a_tool_that_hangs_fails_the_test(monkeypatch):
     monkeypatch.setattr(processes, "show_stacks", lambda pid: None)
     with pytest.raises(AssertionError, match="did not end within 1 s"):
         run(["sleep", "600"], 1)
+
+
+
+def test_leaves_what_it_started_only_when_told(work):
+    """A program whose children must outlive it (leaves=True) is reaped
+    without them; any other takes its group along."""
+    for leaves in (False, True):
+        child = os.path.join(work, f"child-{leaves}")
+        tool = run(["sh", "-c", 'sleep 600 & echo $! >"$0"', child], 10, leaves=leaves)
+        assert tool.status == 0
+        grandchild = int(open(child).read())
+        # Held from here on, so that only this child is ever signalled.
+        pidfd = os.pidfd_open(grandchild) if leaves else None
+        try:
+            if leaves:
+                assert alive(grandchild), "what the program left went with it"
+            else:
+                wait_until(10, "end of the child", lambda: not alive(grandchild))
+        finally:
+            if pidfd is not None:
+                signal.pidfd_send_signal(pidfd, signal.SIGKILL)
+                os.close(pidfd)
