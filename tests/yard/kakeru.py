@@ -159,15 +159,19 @@ class Kakeru:
     def original_program(self):
         return os.environ["KAKERU"]
 
-    def audio_thread_runs(self):
-        """Whether SDL's audio thread runs: it names itself SDLAudioP<n>."""
-        for name in glob.glob(f"/proc/{self.process.pid}/task/*/comm"):
+    def threads(self, what):
+        """What /proc says of each of KAKERU's threads in its file `what`
+        ("comm", "syscall"), for the threads still there."""
+        for name in glob.glob(f"/proc/{self.process.pid}/task/*/{what}"):
             try:
-                if open(name).read().startswith("SDLAudio"):
-                    return True
+                with open(name) as told:
+                    yield told.read()
             except OSError:
                 pass
-        return False
+
+    def audio_thread_runs(self):
+        """Whether SDL's audio thread runs: it names itself SDLAudioP<n>."""
+        return any(name.startswith("SDLAudio") for name in self.threads("comm"))
 
     def audio_thread_starts(self):
         """The device opens at the first sound, which a busy machine may

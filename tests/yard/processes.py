@@ -111,6 +111,16 @@ class Process:
             pass
 
 
+def pid_runs(pid):
+    """Whether the process numbered pid runs, for a process that is not the
+    test's own (a zombie does not): a look only, never a signal."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(") ", 1)[1][0] not in "ZX"
+    except FileNotFoundError:
+        return False
+
+
 def show_stacks(pid):
     """The stack of each of pid's threads on stderr, with gdb."""
     try:

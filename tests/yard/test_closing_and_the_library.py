@@ -8,7 +8,6 @@
   after a question is answered from a copy of KAKERU with no libchime of
   its own, there must be no mark. The same library beside the program must
   leave one, or the mark proves nothing."""
-import glob
 import os
 import shutil
 import subprocess
@@ -29,13 +28,7 @@ OPENAT = "257"
 
 def waits_to_open(kakeru):
     """Whether a thread of KAKERU is held in opening a file."""
-    for name in glob.glob(f"/proc/{kakeru.process.pid}/task/*/syscall"):
-        try:
-            if open(name).read().split(" ", 1)[0] == OPENAT:
-                return True
-        except OSError:
-            pass
-    return False
+    return any(call.split(" ", 1)[0] == OPENAT for call in kakeru.threads("syscall"))
 
 
 @pytest.mark.parametrize("server", ["plays", "hangs"])

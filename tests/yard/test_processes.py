@@ -8,16 +8,8 @@ import time
 import pytest
 
 from . import processes
-from .processes import Process, run
+from .processes import Process, pid_runs as alive, run
 from .waiting import wait_until
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(") ", 1)[1][0] not in "ZX"
-    except FileNotFoundError:
-        return False
 
 
 def test_ends_the_whole_group(work):

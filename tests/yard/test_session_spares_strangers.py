@@ -7,20 +7,12 @@ import sys
 import pytest
 
 from .conftest import open_session
-from .processes import Process, run
-
-
-def runs(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(") ", 1)[1][0] not in "ZX"
-    except FileNotFoundError:
-        return False
+from .processes import Process, pid_runs, run
 
 
 def processes_here():
     """The PIDs of this PID namespace's processes that have not ended."""
-    return {int(name) for name in os.listdir("/proc") if name.isdigit() and runs(name)}
+    return {int(name) for name in os.listdir("/proc") if name.isdigit() and pid_runs(name)}
 
 
 def test_a_sessions_end_spares_strangers(work):
