@@ -12,7 +12,7 @@
 # A phase that fails does not stop the others; the status is 1 if any failed.
 # Needs no display and no sound card: it starts its own X servers and
 # PipeWire sessions. Ctrl-C (SIGINT) or SIGTERM ends every job it started,
-# the Windows phase's too, and then the command (status 130).
+# the Windows and web phases' too, and then the command (status 130).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$KAKERU_ROOT/testing/poll.sh"
