@@ -1,10 +1,14 @@
 # Sourced by test.sh: the whole program for Windows and the web program, each
 # built and tested in the background beside the Linux builds and tests.
 #
-#   program_phase_start PHASE   at the start: builds it in the background
-#                               (its build script, niced, a bounded number
-#                               of jobs), or decides to skip it; the job's
-#                               process group is program_phase_group[PHASE]
+#   program_phase_prepare PHASE at the start, for every phase before any
+#                               starts: decides to skip it, or installs its
+#                               packages and apt's deb-src entry (apt is
+#                               never run beside a build in the background)
+#   program_phase_start PHASE   then builds it in the background (its build
+#                               script, niced, a bounded number of jobs);
+#                               the job's process group is
+#                               program_phase_group[PHASE]
 #   program_phases_tools_built OUTCOME
 #                               once the tests preset is built: its tools
 #                               (the probe, the judges) let the tests start
@@ -44,7 +48,7 @@ program_phase_dir() { echo "$KAKERU_ROOT/build-$1"; }
 program_phase_log() { echo "$(program_phase_dir "$1")/test-run.log"; }
 program_phase_marker() { echo "$(program_phase_dir "$1")/.linux-tools-built"; }
 
-program_phase_start() {
+program_phase_prepare() {
   local phase=$1
   # shellcheck source=/dev/null
   source "$KAKERU_ROOT/scripts/${program_phase_deps[$phase]}"
@@ -58,6 +62,15 @@ program_phase_start() {
     return 0
   fi
   "${phase}_phase_packages"
+  # Both builds fetch Qt's source through apt's deb-src entry; a build that
+  # finds none says why in its log.
+  (mkdir -p "$WINDOWS_CACHE" && ensure_deb_src) ||
+    echo "== Debian's source packages could not be added to apt: the ${program_phase_title[$phase]}'s build will fail"
+}
+
+program_phase_start() {
+  local phase=$1
+  [ -z "${program_phase_skipped[$phase]:-}" ] || return 0
   local jobs=$(( $(nproc) / program_phase_core_share[$phase] ))
   [ $jobs -ge 2 ] || jobs=2
   program_phase_started[$phase]=$SECONDS

@@ -155,6 +155,9 @@ echo "== packages: $((SECONDS - started)) s"
 # background meanwhile, and their tests run (under wine, in Chromium) once
 # the tests preset has built their tools.
 for program_phase in "${program_phases[@]}"; do
+  program_phase_prepare "$program_phase"
+done
+for program_phase in "${program_phases[@]}"; do
   program_phase_start "$program_phase"
   [ -z "${program_phase_group[$program_phase]:-}" ] || jobs_started+=(${program_phase_group[$program_phase]})
 done
