@@ -10,11 +10,14 @@ import shutil
 import pytest
 
 from .processes import Process, run
+from .sanitizer_report import only_system_leaks
 from .waiting import wait_until
 
 # Closing waits for the sanitizers' leak check, which may take seconds on a
 # busy machine; only a hang lasts this long.
 CLOSE_SECONDS = 30
+# The status of a sanitized program whose sanitizers reported something.
+SANITIZERS_FOUND = 1
 
 
 class Kakeru:
@@ -48,8 +51,15 @@ class Kakeru:
 
     def ends_within(self, seconds):
         """KAKERU's status once it has ended; None if it hung, and then it
-        has been shown (its threads' stacks) and killed."""
-        return self.process.ends_within(seconds)
+        has been shown (its threads' stacks) and killed. A sanitized KAKERU
+        whose only report on the way out is a system library's leak (see
+        sanitizer_report.py) ended as well as it could: 0, and it is said."""
+        status = self.process.ends_within(seconds)
+        if status == SANITIZERS_FOUND and os.environ.get("KAKERU_SANITIZED") == "1" \
+                and only_system_leaks(self.output()):
+            print("KAKERU's sanitizers reported a leak of system libraries only (its output has it): not KAKERU's")
+            return 0
+        return status
 
     def close(self):
         """Asks the window to close, as its close box does."""
