@@ -239,11 +239,19 @@ class WindowsKakeru:
         assert self.process is None or not self.process.runs(), "KAKERU.exe runs already"
         self.process = Process("KAKERU.exe", [self.prefix.wine, exe], log=self.log, env=self.prefix.env,
                                cwd=folder or os.path.dirname(exe), leaves=True)
-        found = run(["xdotool", "search", "--sync", "--onlyvisible", "--all", "--name", f"^{self.caption}$"],
-                    START_SECONDS, env=self.prefix.env, check=False)
-        if not found or not found.output.split():
-            raise AssertionError(f"no visible KAKERU window: {self.output()}")
-        self.window = found.output.split()[0]
+        # xdotool gives up with BadWindow when a window it looks at goes
+        # meanwhile, as wine's helper windows do while a program starts: it
+        # looks again until the deadline.
+        def visible_windows():
+            found = run(["xdotool", "search", "--onlyvisible", "--all", "--name", f"^{self.caption}$"],
+                        30, env=self.prefix.env, check=False, stderr=subprocess.DEVNULL)
+            return found.output.split() if found else None
+        try:
+            windows = wait_until(START_SECONDS, "visible KAKERU window", visible_windows, every=0.2,
+                                 while_runs=self.process)
+        except AssertionError as missed:
+            raise AssertionError(f"{missed}: {self.output()}") from None
+        self.window = windows[0]
         # There is no window manager to give it the focus.
         self.focus(self.window)
 
