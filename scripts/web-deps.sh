@@ -22,8 +22,8 @@ WEB_CACHE=${KAKERU_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kakeru/web}
 
 # emscripten and the tools around it; Qt's host tools (moc, rcc, uic) come
 # from Debian's Qt; fonttools cuts the font down to the program's characters.
-WEB_BUILD_PACKAGES=(emscripten nodejs cmake ninja-build qt6-base-dev qt6-base-dev-tools
-  dpkg-dev xz-utils fonttools fonts-ipafont-gothic zip gzip python3)
+WEB_BUILD_PACKAGES=(emscripten nodejs cmake ninja-build qt6-base-dev qt6-base-dev-tools)
+WEB_BUILD_PACKAGES+=(dpkg-dev xz-utils fonttools fonts-ipafont-gothic zip gzip python3)
 
 emscripten_version() {
   dpkg-query -W -f='${Version}' emscripten

@@ -82,9 +82,8 @@ source_version() {
 
 # The host tools Qt's cross build runs (moc, rcc, uic from Debian's Qt), the
 # cross compiler, and dpkg-source to unpack the source packages.
-WINDOWS_BUILD_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  dpkg-dev xz-utils)
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils)
+WINDOWS_BUILD_PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 
 # Fetches and unpacks one source package into DIR. apt checks every file
 # it fetches against the archive's signed indexes, so dpkg-source need not
