@@ -1,6 +1,5 @@
 # Sourced by web-build.sh: emscripten from Debian made usable, and Qt for
-# WebAssembly built from Debian's own source package (the same version as the
-# Linux build) into a cache outside the tree, once per machine.
+# WebAssembly built from Debian's own source package (debian-sources.sh).
 #
 #   web_env             sets EM_CACHE, EM_FROZEN_CACHE, EMSDK and NODE_PATH
 #   web_qt_dir          prints the cache folder of Qt, building it first if needed
@@ -8,15 +7,12 @@
 #
 # The cache folder is named by the Debian versions of Qt and emscripten, for
 # example ~/.cache/kakeru/web/qt6-base-6.4.2+dfsg-10_emscripten-3.1.6~dfsg-5/,
-# and holds qt/ (an install tree) and build.log. It is built in a temporary
-# folder beside it and renamed at the end, so that an interrupted build is
-# never taken for a finished one.
+# and holds qt/ (an install tree) and build.log.
 #
 # Environment: KAKERU_WEB_CACHE (default ${XDG_CACHE_HOME:-~/.cache}/kakeru/web)
 #              KAKERU_WEB_JOBS  (parallel compile jobs, default: all cores)
 
-# shellcheck source=windows-deps.sh
-. "$KAKERU_ROOT/scripts/windows-deps.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/debian-sources.sh"
 
 WEB_CACHE=${KAKERU_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kakeru/web}
 
@@ -39,8 +35,7 @@ emscripten_version() {
 #   elsewhere does not look for.
 web_env() {
   local version
-  version=$(emscripten_version)
-  version=${version//[:~]/_}
+  version=$(cache_key "$(emscripten_version)")
   mkdir -p "$WEB_CACHE"
   EM_CACHE=$WEB_CACHE/emscripten-cache-$version
   if [ ! -f "$EM_CACHE/sysroot_install.stamp" ]; then
@@ -69,76 +64,32 @@ web_env() {
 }
 
 WEB_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+WEB_QT_TITLE="Qt for WebAssembly"
+
+# What a complete cache holds: the last files Qt's install writes.
+WEB_QT_FILES=(qt/bin/qt-cmake qt/lib/libQt6Widgets.a qt/plugins/platforms/libqwasm.a qt/plugins/platforms/wasm_shell.html)
 
 web_qt_key() {
-  local key="qt6-base-$(source_version qt6-base)_emscripten-$(emscripten_version)"
-  echo "${key//[:~]/_}"
+  cache_key "qt6-base-$(source_version qt6-base)_emscripten-$(emscripten_version)"
 }
 
-# True when DIR holds a whole Qt for WebAssembly: the last files its
-# install writes are there.
-web_qt_complete() {
-  [ -x "$1/qt/bin/qt-cmake" ] && [ -f "$1/qt/lib/libQt6Widgets.a" ] &&
-    [ -f "$1/qt/plugins/platforms/libqwasm.a" ] && [ -f "$1/qt/plugins/platforms/wasm_shell.html" ]
-}
-
-build_web_qt() {
-  local work=$1 prefix=$2 jobs=$3
-  mkdir -p "$work/qt" || return 1
-  unpack_source qt6-base "$QT_DEB_VERSION" "$work/qt" || return 1
-  local started=$SECONDS
-  cmake -S "$work/qt/src" -B "$work/qt/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$WEB_TOOLCHAIN" -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix/qt" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DBUILD_SHARED_LIBS=OFF -DFEATURE_thread=OFF \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF \
-    -DFEATURE_xml=OFF || return 1
-  echo "== Qt configured: $((SECONDS - started)) s"
-  started=$SECONDS
-  cmake --build "$work/qt/build" -j "$jobs" || return 1
-  echo "== Qt built: $((SECONDS - started)) s"
-  DESTDIR="$work/stage" cmake --install "$work/qt/build" >/dev/null || return 1
+# builds_web_qt WORK PREFIX JOBS
+builds_web_qt() {
+  builds_package qt qt6-base "$QT_DEB_VERSION" "$@" -DCMAKE_TOOLCHAIN_FILE="$WEB_TOOLCHAIN" \
+    -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten "${QT_FROM_DEBIAN_OPTIONS[@]}" -DBUILD_SHARED_LIBS=OFF -DFEATURE_thread=OFF
 }
 
 web_qt_cached() {
   knows_source qt6-base || return 1
-  web_qt_complete "$WEB_CACHE/$(web_qt_key)"
+  cache_complete "$WEB_CACHE/$(web_qt_key)" "$WEB_QT_TITLE" "${WEB_QT_FILES[@]}"
 }
 
 web_qt_dir() {
-  mkdir -p "$WEB_CACHE" "$WINDOWS_CACHE"
-  ensure_deb_src >&2
+  mkdir -p "$WEB_CACHE" || return 1
+  ensure_deb_src >&2 || return 1
   web_env || return 1
-  QT_DEB_VERSION=$(source_version qt6-base)
-  local key dir
-  key=$(web_qt_key)
-  dir=$WEB_CACHE/$key
-  if web_qt_complete "$dir"; then
-    echo "$dir"
-    return 0
-  fi
-  local jobs=${KAKERU_WEB_JOBS:-$(nproc)}
-  local work
-  work=$(mktemp -d "$WEB_CACHE/.building-$key.XXXXXX")
-  echo "Building Qt $QT_DEB_VERSION for WebAssembly into $dir (once per machine; log: $work/build.log)" >&2
-  local started=$SECONDS
-  if ! build_web_qt "$work" "$dir" "$jobs" >"$work/build.log" 2>&1; then
-    tail -n 40 "$work/build.log" >&2
-    echo "FAILED: the WebAssembly build of Qt; the log is $work/build.log" >&2
-    return 1
-  fi
-  echo "== Qt for WebAssembly: $((SECONDS - started)) s" >>"$work/build.log"
-  cp "$work/build.log" "$work/stage$dir/build.log"
-  # Another run may have finished first: keep the one there.
-  mv -T "$work/stage$dir" "$dir" 2>/dev/null || web_qt_complete "$dir"
-  if ! web_qt_complete "$dir"; then
-    echo "FAILED: Qt for WebAssembly was built but $dir is not complete; the log is $work/build.log" >&2
-    return 1
-  fi
-  rm -rf "$work"
-  grep '^==' "$dir/build.log" >&2
-  echo "$dir"
+  QT_DEB_VERSION=$(source_version qt6-base) || return 1
+  export QT_DEB_VERSION
+  builds_cache "$WEB_CACHE" "$(web_qt_key)" "$WEB_QT_TITLE" WEB_QT_FILES \
+    "$KAKERU_ROOT/scripts/web-deps.sh" builds_web_qt "${KAKERU_WEB_JOBS:-$(nproc)}"
 }
