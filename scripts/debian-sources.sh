@@ -130,6 +130,7 @@ builds_cache() {
   local cache=$1 key=$2 title=$3 script=$5 build=$6 jobs=$7
   local -n files_of=$4
   local dir=$cache/$key work failed_log=$cache/failed-$key.log
+  mkdir -p "$cache" || return 1
   if cache_complete "$dir" "$title" "${files_of[@]}"; then
     echo "$dir"
     return 0

@@ -35,6 +35,24 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
+# The last commit's time: when a package built from this source says it was
+# made.
+last_commit_time() {
+  git -C "$KAKERU_ROOT" log -1 --format=%ct 2>/dev/null || date +%s
+}
+
+# zips_reproducibly FOLDER NAME ZIP: FOLDER/NAME, a folder, into ZIP. Every
+# file's time is the last commit's, and zip writes them in UTC with no extra
+# fields (-X; a zip stores local times), so the same source gives the same
+# zip in any time zone.
+zips_reproducibly() {
+  local folder=$1 name=$2 zip=$3
+  find "$folder/$name" -exec touch -h -d "@$(last_commit_time)" {} +
+  rm -f "$zip"
+  (cd "$folder" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip" -@)
+  echo "== $zip: $(du -k "$zip" | cut -f1) KiB"
+}
+
 # configure_and_build BUILD_DIR [cmake options...]
 configure_and_build() {
   local build_dir=$1

@@ -43,19 +43,12 @@ for file in "${page_files[@]}"; do
   cp "$program/bin/$file" "$BUILD_DIR/$file"
 done
 
-# Every file's time is the last commit's, and zip writes them in UTC, so the
-# same source gives the same zip in any time zone.
-epoch=$(git -C "$KAKERU_ROOT" log -1 --format=%ct 2>/dev/null || date +%s)
 stage=$BUILD_DIR/stage
 rm -rf "$stage"
 mkdir -p "$stage/$name"
 for file in "${page_files[@]}"; do
   cp "$program/bin/$file" "$stage/$name/$file"
 done
-find "$stage" -exec touch -h -d "@$epoch" {} +
-zip_file=$BUILD_DIR/$name.zip
-rm -f "$zip_file"
-(cd "$stage" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
+zips_reproducibly "$stage" "$name" "$BUILD_DIR/$name.zip"
 rm -rf "$stage"
-echo "== $zip_file: $(du -k "$zip_file" | cut -f1) KiB"
 echo "== the page: $BUILD_DIR (python3 -m http.server --directory $BUILD_DIR, then open http://localhost:8000/)"

@@ -85,10 +85,7 @@ web_qt_cached() {
 }
 
 web_qt_dir() {
-  mkdir -p "$WEB_CACHE" || return 1
-  ensure_deb_src >&2 || return 1
-  web_env || return 1
-  QT_DEB_VERSION=$(source_version qt6-base) || return 1
+  ensure_deb_src >&2 && web_env && QT_DEB_VERSION=$(source_version qt6-base) || return 1
   export QT_DEB_VERSION
   builds_cache "$WEB_CACHE" "$(web_qt_key)" "$WEB_QT_TITLE" WEB_QT_FILES \
     "$KAKERU_ROOT/scripts/web-deps.sh" builds_web_qt "${KAKERU_WEB_JOBS:-$(nproc)}"

@@ -42,18 +42,10 @@ echo "== KAKERU.exe and chime.dll: $((SECONDS - started)) s"
 name=$(cat "$program/windows-package-name.txt")
 stage=$BUILD_DIR/stage/$name
 rm -rf "$BUILD_DIR/stage"
-# The last commit's time is the package's, so the same source gives the same
-# zip: strip writes it into each DLL's and the program's header in place of
-# the time of the build, and every file carries it, in any time zone, since
-# a zip without extra fields (-X) stores each time as a local time: the
-# zone's, here UTC's.
-epoch=$(git -C "$KAKERU_ROOT" log -1 --format=%ct 2>/dev/null || date +%s)
-SOURCE_DATE_EPOCH=$epoch cmake --install "$program" --prefix "$stage" >/dev/null
-find "$stage" -exec touch -h -d "@$epoch" {} +
-zip_file=$BUILD_DIR/$name.zip
-rm -f "$zip_file"
-(cd "$BUILD_DIR/stage" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
-echo "== $zip_file: $(du -k "$zip_file" | cut -f1) KiB"
+# strip writes SOURCE_DATE_EPOCH into each DLL's and the program's header in
+# place of the time of the build.
+SOURCE_DATE_EPOCH=$(last_commit_time) cmake --install "$program" --prefix "$stage" >/dev/null
+zips_reproducibly "$BUILD_DIR/stage" "$name" "$BUILD_DIR/$name.zip"
 
 # The uninstaller deletes exactly the files installed, folders last.
 files=$BUILD_DIR/stage/uninstall-files.nsh

@@ -64,9 +64,7 @@ windows_deps_versions() {
 }
 
 windows_deps_dir() {
-  mkdir -p "$WINDOWS_CACHE" || return 1
-  ensure_deb_src >&2 || return 1
-  windows_deps_versions || return 1
+  ensure_deb_src >&2 && windows_deps_versions || return 1
   builds_cache "$WINDOWS_CACHE" "$windows_deps_key" "$WINDOWS_DEPS_TITLE" WINDOWS_CACHE_FILES \
     "$KAKERU_ROOT/scripts/windows-deps.sh" builds_windows_deps "${KAKERU_WINDOWS_JOBS:-$(nproc)}"
 }

@@ -79,6 +79,11 @@ def test_zip_holds_a_whole_program(work):
         stamp = re.search(r"^Time/Date\t+(.+)$", headers(binary), re.M).group(1).strip()
         stamps.add(calendar.timegm(time.strptime(stamp, "%a %b %d %H:%M:%S %Y")))
     assert len(stamps) == 1, f"the binaries carry different times in their headers: {sorted(stamps)}"
+    # A DLL's table of exports has a time of its own, which the linker fills
+    # with the time of the link unless told not to.
+    linked = re.search(r"^Time/Date stamp\s+([0-9a-f]+)$", headers(os.path.join(folder, "chime.dll")), re.M)
+    assert linked and int(linked.group(1), 16) == 0, \
+        f"chime.dll's exports carry the time of its link ({linked and linked.group(1)}): no two builds give one zip"
     # A zip stores a time zone's local time, rounded up to 2 s.
     expected = time.gmtime((stamps.pop() + 1) // 2 * 2)[:6]
     with zipfile.ZipFile(build.zip) as shipped_zip:
