@@ -19,6 +19,9 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$KAKERU_ROOT/scripts/windows-deps.sh"
 BUILD_DIR=$(realpath -m "${1:-$KAKERU_ROOT/build-windows}")
+# The package's time, the last commit's, in place of the time of the build:
+# rcc stores it for each resource, strip writes it into each binary's header.
+export SOURCE_DATE_EPOCH=$(last_commit_time)
 
 ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" nsis zip
 started=$SECONDS
@@ -42,9 +45,7 @@ echo "== KAKERU.exe and chime.dll: $((SECONDS - started)) s"
 name=$(cat "$program/windows-package-name.txt")
 stage=$BUILD_DIR/stage/$name
 rm -rf "$BUILD_DIR/stage"
-# strip writes SOURCE_DATE_EPOCH into each DLL's and the program's header in
-# place of the time of the build.
-SOURCE_DATE_EPOCH=$(last_commit_time) cmake --install "$program" --prefix "$stage" >/dev/null
+cmake --install "$program" --prefix "$stage" >/dev/null
 zips_reproducibly "$BUILD_DIR/stage" "$name" "$BUILD_DIR/$name.zip"
 
 # The uninstaller deletes exactly the files installed, folders last.
