@@ -41,6 +41,15 @@ last_commit_time() {
   git -C "$KAKERU_ROOT" log -1 --format=%ct 2>/dev/null || date +%s
 }
 
+# What is built from here on carries the package's time, the last commit's,
+# in place of the time of the build: rcc stores it for each resource (the
+# web page's font is cut down at build time), strip writes it into each
+# Windows binary's header.
+builds_as_of_last_commit() {
+  SOURCE_DATE_EPOCH=$(last_commit_time)
+  export SOURCE_DATE_EPOCH
+}
+
 # zips_reproducibly FOLDER NAME ZIP: FOLDER/NAME, a folder, into ZIP. Every
 # file's time is the last commit's, and zip writes them in UTC with no extra
 # fields (-X; a zip stores local times), so the same source gives the same

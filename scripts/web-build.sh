@@ -20,11 +20,9 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$KAKERU_ROOT/scripts/web-deps.sh"
 BUILD_DIR=$(realpath -m "${1:-$KAKERU_ROOT/build-web}")
-# The package's time, the last commit's, in place of the time of the build:
-# rcc stores it for each resource (the font is cut down at build time).
-export SOURCE_DATE_EPOCH=$(last_commit_time)
 
 ensure_packages "${WEB_BUILD_PACKAGES[@]}"
+builds_as_of_last_commit
 started=$SECONDS
 QT_WEB=$(web_qt_dir)
 echo "== Qt for WebAssembly ready in $QT_WEB: $((SECONDS - started)) s"

@@ -19,11 +19,9 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 . "$KAKERU_ROOT/scripts/windows-deps.sh"
 BUILD_DIR=$(realpath -m "${1:-$KAKERU_ROOT/build-windows}")
-# The package's time, the last commit's, in place of the time of the build:
-# rcc stores it for each resource, strip writes it into each binary's header.
-export SOURCE_DATE_EPOCH=$(last_commit_time)
 
 ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" nsis zip
+builds_as_of_last_commit
 started=$SECONDS
 if ! DEPS=$(windows_deps_dir); then
   echo "FAILED: no Qt and SDL2 for Windows to build KAKERU against (the reason is above)" >&2
