@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -63,12 +62,9 @@ private:
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    return RunBenchmark("clock bench", argc, argv, [&](const Options& options) {
+    return RunForm1Benchmark("clock bench", argc, argv, [](const Options& options, Form1Session& session) {
         const std::string load = options.Text("--load");
         const int cores = options.Number("--load-cores", static_cast<int>(std::thread::hardware_concurrency()));
-
-        Form1Session session(options.Text("--library-folder"));
         ClockWatch watch(session.form());
         std::optional<ChildProcess> busy;
         if (cores > 0)

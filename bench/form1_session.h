@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <QApplication>
+
+#include "bench_options.h"
 #include "chime_binding.h"
 #include "program_with_sound.h"
 
@@ -36,6 +39,18 @@ private:
     ProgramSetUp setUp_;
     testing::ProgramWith<ChimeBinding> program_;
 };
+
+/* The main() of a benchmark inside KAKERU: runs measure(options, session)
+   in a Form1Session with libchime from --library-folder, as RunBenchmark. */
+template <typename Measure>
+int RunForm1Benchmark(const char* name, int argc, char* argv[], Measure measure)
+{
+    QApplication application(argc, argv);
+    return RunBenchmark(name, argc, argv, [&](const Options& options) {
+        Form1Session session(options.Text("--library-folder"));
+        return measure(options, session);
+    });
+}
 
 /* The X key code of the main keyboard's key for a game key code (X11 keycodes
    are the same on every layout). */

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include <QApplication>
 #include <QLabel>
 
 #include "answer_keys.h"
@@ -145,14 +144,11 @@ private:
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    return RunBenchmark("key bench", argc, argv, [&](const Options& options) {
+    return RunForm1Benchmark("key bench", argc, argv, [](const Options& options, Form1Session& session) {
         const std::string via = options.Text("--via", "posted");
         if (via != "posted" && via != "x11")
             throw std::runtime_error("--via is posted or x11");
         const int presses = options.Number("--presses", 1000);
-
-        Form1Session session(options.Text("--library-folder"));
         std::unique_ptr<X11Watch> x11 = via == "x11" ? std::make_unique<X11Watch>() : nullptr;
         KeyBench bench(session, x11.get());
         bench.MeasureAnswers(presses);

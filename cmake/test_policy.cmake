@@ -100,16 +100,24 @@ function(kakeru_end_to_end)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT KAKERU_SANITIZED=${KAKERU_SANITIZED})
 endfunction()
 
+# kakeru_holding(LOCK [LABEL label] TESTS test...): the tests hold LOCK, with
+# the label if one is given.
+function(kakeru_holding lock)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "TESTS")
+  if(arg_LABEL)
+    set_property(TEST ${arg_TESTS} APPEND PROPERTY LABELS ${arg_LABEL})
+  endif()
+  set_property(TEST ${arg_TESTS} APPEND PROPERTY RESOURCE_LOCK ${lock})
+endfunction()
+
 function(kakeru_paced)
-  set_property(TEST ${ARGN} APPEND PROPERTY LABELS paced)
-  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
+  kakeru_holding(kakeru_pace LABEL paced TESTS ${ARGN})
 endfunction()
 
 function(kakeru_paced_in_a_lane_of_its_own)
-  set_property(TEST ${ARGN} APPEND PROPERTY LABELS paced)
-  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace_lane)
+  kakeru_holding(kakeru_pace_lane LABEL paced TESTS ${ARGN})
 endfunction()
 
 function(kakeru_heavy)
-  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK kakeru_pace)
+  kakeru_holding(kakeru_pace TESTS ${ARGN})
 endfunction()

@@ -1,6 +1,5 @@
 #include "chime_binding.h"
 
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -30,13 +29,6 @@ ChimeSearchPlan ChimeSearchPlan::ForThisProgram()
         plan.folders.push_back((programFolder / ".." / "lib").lexically_normal());
     }
     return plan;
-}
-
-ChimeBinding::ChimeBinding(ChimeSearchPlan plan) : ChimeBinding(std::move(plan), std::cerr) {}
-
-ChimeBinding::ChimeBinding(ChimeSearchPlan plan, std::ostream& errors)
-    : plan_(std::move(plan)), errors_(errors)
-{
 }
 
 void ChimeBinding::P_PlayWave(std::int32_t n)

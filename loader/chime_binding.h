@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dynamic_library.h"
@@ -28,8 +29,12 @@ struct ChimeSearchPlan {
 
 class ChimeBinding : public SoundPort {
 public:
-    explicit ChimeBinding(ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram());
-    ChimeBinding(ChimeSearchPlan plan, std::ostream& errors);
+    /* Says what went wrong on errors: the program's error stream unless a
+       test asks for another. */
+    explicit ChimeBinding(ChimeSearchPlan plan = ChimeSearchPlan::ForThisProgram(), std::ostream& errors = std::cerr)
+        : plan_(std::move(plan)), errors_(errors)
+    {
+    }
 
     /* Binds on the first call. If the library or its entry cannot be found,
        says so once on the error stream and stays silent for the rest of the run. */

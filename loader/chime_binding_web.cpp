@@ -7,8 +7,6 @@
 
 #include "chime_binding.h"
 
-#include <iostream>
-
 #include <emscripten.h>
 
 namespace kakeru {
@@ -71,13 +69,6 @@ EM_JS(void, PlayThroughChimeModule, (std::int32_t n, const char* name), {
 ChimeSearchPlan ChimeSearchPlan::ForThisProgram()
 {
     return {{}, false};
-}
-
-ChimeBinding::ChimeBinding(ChimeSearchPlan plan) : ChimeBinding(std::move(plan), std::cerr) {}
-
-ChimeBinding::ChimeBinding(ChimeSearchPlan plan, std::ostream& errors)
-    : plan_(std::move(plan)), errors_(errors)
-{
 }
 
 void ChimeBinding::P_PlayWave(std::int32_t n)

@@ -46,6 +46,19 @@ std::optional<Bytes> HeardBefore(const Bytes& heard, const Bytes& lastSound)
     return Audible(Bytes(audible.begin(), audible.end() - static_cast<std::ptrdiff_t>(last.size())));
 }
 
+/* Looks until the condition holds, and gives up after a long while. */
+template <typename Condition>
+bool WaitUntil(Condition condition)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
 std::string Describe(const Bytes& heard)
 {
     return std::to_string(heard.size()) + " bytes written, " + std::to_string(Audible(heard).size()) +
@@ -150,24 +163,12 @@ bool SomeThreadOpensAFile()
 
 bool WaitUntilAThreadWaitsToOpenAFile()
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
-    while (!SomeThreadOpensAFile()) {
-        if (std::chrono::steady_clock::now() >= giveUpAt)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
+    return WaitUntil(SomeThreadOpensAFile);
 }
 
 bool WaitUntilNoDeviceIsOpen()
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
-    while (SomeDeviceIsOpen()) {
-        if (std::chrono::steady_clock::now() >= giveUpAt)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
+    return WaitUntil([] { return !SomeDeviceIsOpen(); });
 }
 
 DiskAudioFile::DiskAudioFile()
@@ -195,25 +196,15 @@ bool DiskAudioFile::WaitUntilPlayed(const Bytes& sound) const
     const Bytes audible = Audible(sound);
     const Bytes end(audible.end() - static_cast<std::ptrdiff_t>(std::min(kSoundEndBytes, audible.size())),
                     audible.end());
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
-    while (std::chrono::steady_clock::now() < giveUpAt) {
+    return !end.empty() && WaitUntil([&] {
         const Bytes heard = Heard();
-        if (!end.empty() && std::search(heard.begin(), heard.end(), end.begin(), end.end()) != heard.end())
-            return true;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return false;
+        return std::search(heard.begin(), heard.end(), end.begin(), end.end()) != heard.end();
+    });
 }
 
 bool DiskAudioFile::WaitUntilStarted() const
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWait;
-    while (std::chrono::steady_clock::now() < giveUpAt) {
-        if (!Audible(Heard()).empty())
-            return true;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return false;
+    return WaitUntil([this] { return !Audible(Heard()).empty(); });
 }
 
 LoadedChime::LoadedChime()

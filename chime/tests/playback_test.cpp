@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <thread>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -89,6 +90,58 @@ protected:
         ASSERT_TRUE(chime.IsBound()) << chime.Errors();
     }
 
+    /* Plays n, and waits until its whole sound has been played out. */
+    void PlayToTheEnd(std::int32_t n, const Bytes& sound)
+    {
+        Play(n);
+        ASSERT_TRUE(disk.WaitUntilPlayed(sound));
+    }
+
+    /* Plays n to the end, and waits until the library has closed the device. */
+    void PlayUntilTheDeviceCloses(std::int32_t n, const Bytes& sound)
+    {
+        PlayToTheEnd(n, sound);
+        ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    }
+
+    /* Plays 1 and lets the right-answer sound get well under way; returns
+       when the call had returned. */
+    std::chrono::steady_clock::time_point StartTheRightAnswerSound()
+    {
+        Play(1);
+        const auto called = std::chrono::steady_clock::now();
+        EXPECT_TRUE(disk.WaitUntilStarted());
+        std::this_thread::sleep_for(kWhileStillPlaying);
+        return called;
+    }
+
+    /* All that is heard when n comes while the right-answer sound still
+       plays, once n's sound has played out. */
+    Bytes HeardWhenCutOffBy(std::int32_t n, const Bytes& sound)
+    {
+        StartTheRightAnswerSound();
+        Play(n);
+        EXPECT_TRUE(disk.WaitUntilPlayed(sound));
+        chime.Unload();
+        return disk.Heard();
+    }
+
+    /* Plays each number, and unloads once a sound would have started. */
+    void PlayEachAndUnload(std::span<const std::int32_t> numbers)
+    {
+        for (std::int32_t n : numbers)
+            Play(n);
+        std::this_thread::sleep_for(kTimeToStartPlaying);
+        chime.Unload();
+    }
+
+    void OnePlaysExactlyTheRightAnswerSound()
+    {
+        PlayToTheEnd(1, rightAnswer);
+        chime.Unload();
+        EXPECT_TRUE(HeardOnly(disk.Heard(), rightAnswer));
+    }
+
     DiskAudioFile disk;
     LoadedChime chime;
     const Bytes rightAnswer = SoundSamples("WAVE01");
@@ -97,32 +150,17 @@ protected:
 
 TEST_F(DiskPlayback, OnePlaysExactlyTheRightAnswerSound)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    chime.Unload();
-    EXPECT_TRUE(HeardOnly(disk.Heard(), rightAnswer));
+    OnePlaysExactlyTheRightAnswerSound();
 }
 
 TEST_F(DiskPlayback, TwoDuringTheRightAnswerSoundCutsItOffAndPlaysTheWrongAnswerSound)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilStarted());
-    std::this_thread::sleep_for(kWhileStillPlaying);
-    Play(2);
-    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
-    chime.Unload();
-    EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, wrongAnswer));
+    EXPECT_TRUE(HeardCutOffThen(HeardWhenCutOffBy(2, wrongAnswer), rightAnswer, wrongAnswer));
 }
 
 TEST_F(DiskPlayback, TheSameNumberAgainRestartsTheSound)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilStarted());
-    std::this_thread::sleep_for(kWhileStillPlaying);
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    chime.Unload();
-    EXPECT_TRUE(HeardCutOffThen(disk.Heard(), rightAnswer, rightAnswer));
+    EXPECT_TRUE(HeardCutOffThen(HeardWhenCutOffBy(1, rightAnswer), rightAnswer, rightAnswer));
 }
 
 /* Where the sound's first audible sample is, in bytes. */
@@ -138,10 +176,7 @@ std::size_t LeadingSilence(const Bytes& sound)
    on after the new one was asked for. */
 TEST_F(DiskPlayback, ANewSoundCutsTheOldOneOffWithinADeviceBufferOrTwo)
 {
-    Play(1);
-    const auto firstCalled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(disk.WaitUntilStarted());
-    std::this_thread::sleep_for(kWhileStillPlaying);
+    const auto firstCalled = StartTheRightAnswerSound();
     Play(2);
     const std::chrono::duration<double> called = std::chrono::steady_clock::now() - firstCalled;
     ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
@@ -165,19 +200,14 @@ TEST_F(DiskPlayback, ANewSoundCutsTheOldOneOffWithinADeviceBufferOrTwo)
    stays open until all of the sound has played. */
 TEST_F(DiskPlayback, AStarvedDeviceStillPlaysItsWholeSound)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    chime.Unload();
-    EXPECT_TRUE(HeardOnly(disk.Heard(), rightAnswer));
+    OnePlaysExactlyTheRightAnswerSound();
 }
 
 /* A device left open is fed silence for as long as it is open, which keeps
    a sound server's stream running; the library closes it soon after. */
 TEST_F(DiskPlayback, AfterASoundHasEndedTheDeviceIsClosedWithinTwoSeconds)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    PlayUntilTheDeviceCloses(1, rightAnswer);
     const Bytes heard = disk.Heard();
     EXPECT_TRUE(HeardOnly(heard, rightAnswer));
     EXPECT_LT(SecondsOfSilenceAtTheEnd(heard), kMostSecondsFedAfterTheSound);
@@ -187,12 +217,8 @@ TEST_F(DiskPlayback, AfterASoundHasEndedTheDeviceIsClosedWithinTwoSeconds)
 /* The disk driver starts its file afresh whenever the device is opened. */
 TEST_F(DiskPlayback, ASoundAfterTheDeviceWasClosedOpensItAgainAndPlaysInFull)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
-    Play(2);
-    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
-    ASSERT_TRUE(WaitUntilNoDeviceIsOpen()) << "the device is still open";
+    PlayUntilTheDeviceCloses(1, rightAnswer);
+    PlayUntilTheDeviceCloses(2, wrongAnswer);
     chime.Unload();
     EXPECT_TRUE(HeardOnly(disk.Heard(), wrongAnswer));
 }
@@ -201,29 +227,21 @@ TEST_F(DiskPlayback, ASoundAfterTheDeviceWasClosedOpensItAgainAndPlaysInFull)
    after the end of another starts at once and both are heard whole. */
 TEST_F(DiskPlayback, ASoundSoonAfterAnotherPlaysOnTheSameDevice)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));
-    Play(2);
-    ASSERT_TRUE(disk.WaitUntilPlayed(wrongAnswer));
+    PlayToTheEnd(1, rightAnswer);
+    PlayToTheEnd(2, wrongAnswer);
     chime.Unload();
     EXPECT_TRUE(HeardInTurn(disk.Heard(), rightAnswer, wrongAnswer));
 }
 
 TEST_F(DiskPlayback, NumbersOutOfRangeDoNotEvenOpenTheDevice)
 {
-    for (std::int32_t n : kNumbersOutOfRange)
-        Play(n);
-    std::this_thread::sleep_for(kTimeToStartPlaying);
-    chime.Unload();
+    PlayEachAndUnload(kNumbersOutOfRange);
     EXPECT_FALSE(disk.Exists()) << "the disk driver was opened";
 }
 
 TEST_F(DiskPlayback, NumbersWithoutASoundPlayNothing)
 {
-    for (std::int32_t n : kNumbersWithoutSound)
-        Play(n);
-    std::this_thread::sleep_for(kTimeToStartPlaying);
-    chime.Unload();
+    PlayEachAndUnload(kNumbersWithoutSound);
     EXPECT_TRUE(Audible(disk.Heard()).empty());
 }
 
@@ -232,9 +250,7 @@ TEST_F(DiskPlayback, NumbersWithoutASoundPlayNothing)
    library, which plays on. */
 TEST_F(DiskPlayback, UnloadingDuringASoundLeavesItLoadedAndPlayingOn)
 {
-    Play(1);
-    ASSERT_TRUE(disk.WaitUntilStarted());
-    std::this_thread::sleep_for(kWhileStillPlaying);
+    StartTheRightAnswerSound();
     chime.Unload();
     EXPECT_TRUE(StillLoaded());
     ASSERT_TRUE(disk.WaitUntilPlayed(rightAnswer));

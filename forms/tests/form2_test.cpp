@@ -25,6 +25,23 @@ Form2* ClickVer(Form1Harness& h)
     return h.form.form2();
 }
 
+/* Ver in the middle of a game. */
+Form2* ClickVerInAGame(Form1Harness& h)
+{
+    h.press(Qt::Key_Space);
+    return ClickVer(h);
+}
+
+/* The game as Space left it: no digit taken, no answer shown, no sound, and
+   the clock going on. */
+void VerifyNoKeyReachedTheGame(Form1Harness& h)
+{
+    QCOMPARE(h.game.Variables().FirstKey, 0);
+    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
+    QVERIFY(h.sound.played.empty());
+    QVERIFY(h.form.timer1()->isActive());
+}
+
 template <typename T>
 T* Element(Form2* form2, const char* name)
 {
@@ -144,18 +161,14 @@ void Form2Test::verRaisesTheOneCopyOkHidesCloseBoxDestroys()
 void Form2Test::keysGoToTheAboutBoxNotTheGameWhileTheClockGoesOn()
 {
     Form1Harness h;
-    h.press(Qt::Key_Space);
-    Form2* form2 = ClickVer(h);
+    Form2* form2 = ClickVerInAGame(h);
     QVERIFY(QTest::qWaitForWindowActive(form2));
     QVERIFY(h.form.timer1()->isActive());
 
     QTest::keyClick(form2, Qt::Key_4);
     QTest::keyClick(form2, Qt::Key_2);
     QTest::keyClick(Element<QPushButton>(form2, "Command1"), Qt::Key_7);
-    QCOMPARE(h.game.Variables().FirstKey, 0);
-    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
-    QVERIFY(h.sound.played.empty());
-    QVERIFY(h.form.timer1()->isActive());
+    VerifyNoKeyReachedTheGame(h);
 }
 
 void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame_data()
@@ -179,9 +192,8 @@ void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame()
     QFETCH(QList<int>, keys);
     QFETCH(bool, hidesTheBox);
     Form1Harness h;
-    h.press(Qt::Key_Space);
+    QPointer<Form2> form2 = ClickVerInAGame(h);
     const QString question = h.caption(Label::Label1);
-    QPointer<Form2> form2 = ClickVer(h);
     QVERIFY(QTest::qWaitForWindowActive(form2));
 
     for (int key : keys)
@@ -189,12 +201,11 @@ void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame()
 
     QVERIFY(form2); // whatever the key, only the close box destroys the box
     QCOMPARE(form2->isVisible(), !hidesTheBox);
-    QCOMPARE(h.game.Variables().FirstKey, 0);
     QCOMPARE(h.game.Variables().Phase, 1);
     QCOMPARE(h.caption(Label::Label1), question);
-    QCOMPARE(h.caption(Label::Label2), QStringLiteral("答え  "));
-    QVERIFY(h.sound.played.empty());
-    QVERIFY(h.form.timer1()->isActive());
+    VerifyNoKeyReachedTheGame(h);
+    if (QTest::currentTestFailed())
+        return;
 
     // The next Ver shows the very same box again.
     QCOMPARE(ClickVer(h), form2.data());
@@ -204,8 +215,7 @@ void Form2Test::keysTypedIntoTheBoxHideItOrNotButNeverReachTheGame()
 void Form2Test::okIsTheDefaultButtonAndTheBoxIsModeless()
 {
     Form1Harness h;
-    h.press(Qt::Key_Space);
-    Form2* form2 = ClickVer(h);
+    Form2* form2 = ClickVerInAGame(h);
     QVERIFY(Element<QPushButton>(form2, "Command1")->isDefault());
     QVERIFY(!form2->isModal());
     QCOMPARE(form2->windowModality(), Qt::NonModal);

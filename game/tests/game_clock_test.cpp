@@ -17,27 +17,21 @@ std::string TimeLeftCaption(const std::string& number)
 
 /* Plays the 30 ticks of a game with no key pressed, and returns the ticks on
    which a sound was asked for; every one of them must be the wrong-answer sound. */
-std::vector<int> TimeOutTicksOfAGameWithoutKeys(Game& game, const FakeSound& sound)
+std::vector<int> TimeOutTicksOfAGameWithoutKeys(GamePlay& play)
 {
     std::vector<int> ticks;
     for (int tick = 1; tick <= kGameTicks; ++tick) {
-        const std::size_t before = sound.played.size();
-        game.Timer1_Timer();
-        if (sound.played.size() != before) {
+        const std::size_t before = play.sound.played.size();
+        play.Ticks(1);
+        if (play.sound.played.size() != before) {
             ticks.push_back(tick);
-            EXPECT_EQ(sound.played.back(), kWrongSound) << "tick " << tick;
+            EXPECT_EQ(play.sound.played.back(), kWrongSound) << "tick " << tick;
         }
     }
     return ticks;
 }
 
-class ClockTest : public GameTest {
-protected:
-    std::vector<int> TimeOutTicksOfAGameWithoutKeys()
-    {
-        return testing::TimeOutTicksOfAGameWithoutKeys(game, sound);
-    }
-};
+using ClockTest = GameTest;
 
 TEST_F(ClockTest, UnansweredQuestionsTimeOutByLevel)
 {
@@ -51,15 +45,12 @@ TEST_F(ClockTest, UnansweredQuestionsTimeOutByLevel)
         {LevelItem::LEVEL3, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}},
     };
     for (const Case& c : cases) {
-        FakeForm1 freshForm;
-        FakeSound freshSound;
-        Game fresh(freshForm, freshSound);
-        fresh.Form1_Load();
+        GamePlay fresh;
+        fresh.Load();
         fresh.LevelClick(c.level);
-        fresh.Form1_KeyDown(kSpaceKey);
-        EXPECT_EQ(testing::TimeOutTicksOfAGameWithoutKeys(fresh, freshSound), c.timeOutTicks)
-            << "level " << IndexOf(c.level) + 1;
-        EXPECT_EQ(fresh.Variables().Phase, kResultPhase);
+        fresh.Space();
+        EXPECT_EQ(TimeOutTicksOfAGameWithoutKeys(fresh), c.timeOutTicks) << "level " << IndexOf(c.level) + 1;
+        EXPECT_EQ(fresh.vars().Phase, kResultPhase);
     }
 }
 
@@ -114,18 +105,11 @@ TEST_F(ClockTest, RatingBandsFollowTheScore)
         {40, kRatingWonderful},
     };
     for (const Case& c : cases) {
-        FakeForm1 freshForm;
-        FakeSound freshSound;
-        Game fresh(freshForm, freshSound);
-        fresh.Form1_Load();
-        fresh.Form1_KeyDown(kSpaceKey);
-        for (int i = 0; i < c.correct; ++i)
-            TypeAnswer(fresh, fresh.Variables().Product);
-        for (int i = 0; i < kGameTicks; ++i)
-            fresh.Timer1_Timer();
-        EXPECT_EQ(freshForm.Caption(Label::Label5),
-                  std::string(kScoreWord) + " " + std::to_string(c.correct));
-        EXPECT_EQ(freshForm.Caption(Label::Label6), c.rating) << c.correct << " correct";
+        GamePlay fresh;
+        fresh.Load();
+        fresh.PlayAGameOf(c.correct);
+        EXPECT_EQ(fresh.form.Caption(Label::Label5), std::string(kScoreWord) + " " + std::to_string(c.correct));
+        EXPECT_EQ(fresh.form.Caption(Label::Label6), c.rating) << c.correct << " correct";
     }
 }
 
@@ -208,7 +192,7 @@ TEST_F(ClockTest, ALevelChosenBetweenGamesHoldsForLaterGames)
     for (int game = 0; game < 2; ++game) {
         Space();
         sound.played.clear();
-        EXPECT_EQ(TimeOutTicksOfAGameWithoutKeys(), (std::vector<int>{4, 8, 12, 16, 20, 24, 28}));
+        EXPECT_EQ(TimeOutTicksOfAGameWithoutKeys(*this), (std::vector<int>{4, 8, 12, 16, 20, 24, 28}));
         Space();
     }
     EXPECT_EQ(vars().QuestionLimit, 4);

@@ -50,11 +50,9 @@ TEST_F(GameTest, QuestionsAreTheSameInEveryRun)
     };
     EXPECT_EQ(asked, expected);
 
-    FakeForm1 otherForm;
-    FakeSound otherSound;
-    Game other(otherForm, otherSound);
-    other.Form1_Load();
-    EXPECT_EQ(otherForm.Caption(Label::Label1), expected.front());
+    GamePlay other;
+    other.Load();
+    EXPECT_EQ(other.QuestionText(), expected.front());
 }
 
 TEST_F(GameTest, FactorsStayWithinOneToNineAndProductMatches)
@@ -87,28 +85,23 @@ TEST_F(GameTest, SpaceStartsTheClockAndShowsTheGameLabels)
 TEST_F(GameTest, KeysThatDoNotBelongToThePhaseAreIgnored)
 {
     const std::vector<std::uint16_t> neverDigits = {0, 8, 13, 27, 47, 58, 65, 96, 105, 0xFFFF};
+    const std::vector<std::uint16_t> digits = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    /* Every key that is never a digit, then the keys this screen has no use for. */
+    const auto changesTheScreen = [&](const std::vector<std::uint16_t>& keysOfNoUseHere) {
+        form.log.clear();
+        for (const auto* keys : {&neverDigits, &keysOfNoUseHere})
+            for (std::uint16_t key : *keys)
+                Press(key);
+        return !form.log.empty();
+    };
 
     Load();
-    form.log.clear();
-    for (std::uint16_t key : neverDigits)
-        Press(key);
-    TypeDigits("0123456789");
-    EXPECT_TRUE(form.log.empty()) << "title screen reacts only to Space";
-
+    EXPECT_FALSE(changesTheScreen(digits)) << "title screen reacts only to Space";
     Space();
-    form.log.clear();
-    for (std::uint16_t key : neverDigits)
-        Press(key);
-    Space();
-    EXPECT_TRUE(form.log.empty()) << "a running game reacts only to digits";
+    EXPECT_FALSE(changesTheScreen({kSpaceKey})) << "a running game reacts only to digits";
     EXPECT_EQ(vars().FirstKey, 0);
-
     Ticks(kGameTicks);
-    form.log.clear();
-    for (std::uint16_t key : neverDigits)
-        Press(key);
-    TypeDigits("0123456789");
-    EXPECT_TRUE(form.log.empty()) << "result screen reacts only to Space";
+    EXPECT_FALSE(changesTheScreen(digits)) << "result screen reacts only to Space";
     EXPECT_EQ(vars().Phase, kResultPhase);
 }
 

@@ -11,9 +11,12 @@
 
 namespace kakeru::testing {
 
-class GameTest : public ::testing::Test {
-protected:
-    GameTest() { sound.log = &form.log; }
+/* A game with its own screen and sound, and the moves a player makes. */
+class GamePlay {
+public:
+    GamePlay() { sound.log = &form.log; }
+    GamePlay(const GamePlay&) = delete;
+    GamePlay& operator=(const GamePlay&) = delete;
 
     void Load() { game.Form1_Load(); }
     void Press(std::uint16_t keyCode) { game.Form1_KeyDown(keyCode); }
@@ -36,6 +39,15 @@ protected:
         Load();
         Space();
     }
+    /* From the title screen: a game with this many right answers, played
+       until its time runs out. */
+    void PlayAGameOf(int rightAnswers)
+    {
+        Space();
+        for (int i = 0; i < rightAnswers; ++i)
+            AnswerRight();
+        Ticks(kGameTicks);
+    }
     const GameVariables& vars() const { return game.Variables(); }
     std::string QuestionText() const { return form.Caption(Label::Label1); }
 
@@ -43,5 +55,7 @@ protected:
     FakeSound sound;
     Game game{form, sound};
 };
+
+class GameTest : public ::testing::Test, public GamePlay {};
 
 } // namespace kakeru::testing

@@ -57,22 +57,15 @@ TEST_F(GameTest, TheResultSaysTheCountAndTheRatingThenTheTitleItsKey)
         const char* rating;
     } cases[] = {{0, kRatingNoGood}, {3, kRatingTrainMore}, {12, kRatingWonderful}};
     for (const auto& c : cases) {
-        FakeForm1 screen;
-        FakeSound quiet;
-        Game played(screen, quiet);
-        played.Form1_Load();
-        played.Form1_KeyDown(kSpaceKey);
-        for (int i = 0; i < c.right; ++i)
-            TypeAnswer(played, played.Variables().Product);
-        screen.spoken.clear();
-        for (int i = 0; i < kGameTicks; ++i)
-            played.Timer1_Timer(); // the last tick's time-out question is for the next game
-        ASSERT_FALSE(screen.spoken.empty());
-        EXPECT_EQ(screen.spoken.back(),
+        GamePlay played;
+        played.Load();
+        played.PlayAGameOf(c.right); // the last tick's time-out question is for the next game
+        ASSERT_FALSE(played.form.spoken.empty());
+        EXPECT_EQ(played.form.spoken.back(),
                   std::string(kScoreSaid) + " " + std::to_string(c.right) + kFullStop + " " + c.rating)
             << c.right << " right";
-        played.Form1_KeyDown(kSpaceKey);
-        EXPECT_EQ(screen.spoken.back(), kTitleWords);
+        played.Space();
+        EXPECT_EQ(played.form.spoken.back(), kTitleWords);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,26 @@ fs::path ChimeIn(const std::string& folder)
 {
     return kFixtures / folder / kChimeFile;
 }
+
+/* Whether a binding by this plan is bound once the first sound is asked for. */
+bool BoundAtTheFirstSound(ChimeSearchPlan plan, std::ostream& errors)
+{
+    ChimeBinding binding(std::move(plan), errors);
+    binding.P_PlayWave(1);
+    return binding.IsBound();
+}
+
+/* A libchime installed with the library it needs beside it, and a planted
+   copy of that library elsewhere. */
+struct InstalledWithAPlantedDependency {
+    InstalledWithAPlantedDependency()
+    {
+        fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
+    }
+
+    TemporaryFolder installed;
+    const PlantedLibrary planted{kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME};
+};
 
 TEST(ChimeBinding, LoadsAtTheFirstSoundFromTheFirstFolderThatHasItAndKeepsTheBinding)
 {
@@ -117,9 +138,7 @@ TEST(ChimeBinding, ALibraryPlantedInTheWorkingFolderNeverRuns)
     std::ostringstream errors;
     {
         const InWorkingFolder inPlanted(planted.folder());
-        ChimeBinding binding(ChimeSearchPlan::ForThisProgram(), errors);
-        binding.P_PlayWave(1);
-        EXPECT_FALSE(binding.IsBound());
+        EXPECT_FALSE(BoundAtTheFirstSound(ChimeSearchPlan::ForThisProgram(), errors));
     }
     EXPECT_FALSE(planted.Ran()) << "the planted library's load-time code ran";
     EXPECT_NE(errors.str().find(kChimeFile), std::string::npos);
@@ -148,20 +167,15 @@ TEST(ChimeBinding, ALibrarysDependenciesAreFoundBesideIt)
    dependencies in the working folder, after the system's folders. */
 TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
 {
-    TemporaryFolder installed;
-    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
-    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
-
+    const InstalledWithAPlantedDependency chime;
     std::ostringstream errors;
     {
-        const InWorkingFolder inPlanted(planted.folder());
-        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
-        binding.P_PlayWave(1);
-        EXPECT_FALSE(binding.IsBound());
+        const InWorkingFolder inPlanted(chime.planted.folder());
+        EXPECT_FALSE(BoundAtTheFirstSound(testing::OnlyIn({chime.installed.path()}), errors));
     }
-    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
+    EXPECT_FALSE(chime.planted.Ran()) << "the planted dependency's load-time code ran";
     const std::string message = errors.str();
-    EXPECT_NE(message.find((installed.path() / kChimeFile).string()), std::string::npos) << message;
+    EXPECT_NE(message.find((chime.installed.path() / kChimeFile).string()), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "reported once: " << message;
 }
 
@@ -169,21 +183,15 @@ TEST(ChimeBinding, ALibrarysDependencyPlantedInTheWorkingFolderNeverRuns)
 /* Nor from a folder on PATH, where that flag looks last. */
 TEST(ChimeBinding, ALibrarysDependencyPlantedInAFolderOnThePathNeverRuns)
 {
-    TemporaryFolder installed;
-    fs::copy_file(ChimeIn("with_dependency"), installed.path() / kChimeFile);
-    const PlantedLibrary planted(kFixtures / "planted_dependency" / DEPENDENCY_FILE_NAME);
+    const InstalledWithAPlantedDependency chime;
     const char* pathBefore = std::getenv("PATH");
     const std::string path = pathBefore ? pathBefore : "";
 
     std::ostringstream errors;
-    SetEnvironment("PATH", planted.folder().string() + ";" + path);
-    {
-        ChimeBinding binding(testing::OnlyIn({installed.path()}), errors);
-        binding.P_PlayWave(1);
-        EXPECT_FALSE(binding.IsBound());
-    }
+    SetEnvironment("PATH", chime.planted.folder().string() + ";" + path);
+    EXPECT_FALSE(BoundAtTheFirstSound(testing::OnlyIn({chime.installed.path()}), errors));
     SetEnvironment("PATH", path);
-    EXPECT_FALSE(planted.Ran()) << "the planted dependency's load-time code ran";
+    EXPECT_FALSE(chime.planted.Ran()) << "the planted dependency's load-time code ran";
 }
 #endif
 
