@@ -136,32 +136,32 @@ def versions():
             f" SDL {package('libsdl2-dev').split('+')[0]}")
 
 
-def on_x11(bin, tools, env, runs):
-    kakeru, floor = os.path.join(bin, "KAKERU"), os.path.join(tools, "kakeru_floor")
+def on_x11(programs, tools, env, runs):
+    kakeru, floor = os.path.join(programs, "KAKERU"), os.path.join(tools, "kakeru_floor")
     benchmark(f"{tools}/kakeru_startup_bench", "--program", kakeru, "--floor", floor,
               "--runs", runs.startup, env=env, runs=runs)
     benchmark(f"{tools}/kakeru_memory_bench", "--program", kakeru, "--floor", floor,
               "--runs", runs.memory, "--games", runs.games, env=env, runs=runs)
-    benchmark(f"{tools}/kakeru_sound_bench", "--library-folder", bin, "--runs", runs.sound,
+    benchmark(f"{tools}/kakeru_sound_bench", "--library-folder", programs, "--runs", runs.sound,
               "--open-spy", f"{tools}/libkakeru_sdl_open_spy.so", env=env, runs=runs)
     for via in ("posted", "x11"):
-        benchmark(f"{tools}/kakeru_key_bench", "--library-folder", bin, "--presses", runs.presses,
+        benchmark(f"{tools}/kakeru_key_bench", "--library-folder", programs, "--presses", runs.presses,
                   "--via", via, env=env, runs=runs)
-    benchmark(f"{tools}/kakeru_clock_bench", "--library-folder", bin, "--load", f"{tools}/kakeru_busy_load",
+    benchmark(f"{tools}/kakeru_clock_bench", "--library-folder", programs, "--load", f"{tools}/kakeru_busy_load",
               "--load-cores", runs.load_cores, env=env, runs=runs)
 
 
-def on_wayland(bin, tools, env, runs, scratch):
+def on_wayland(programs, tools, env, runs, scratch):
     """The same program natively on Wayland, on a headless sway of its own;
     only this benchmark is sent there."""
     with headless_sway(os.path.join(scratch, "sway")) as sway:
-        benchmark(f"{tools}/kakeru_wayland_bench", "--program", f"{bin}/KAKERU",
+        benchmark(f"{tools}/kakeru_wayland_bench", "--program", f"{programs}/KAKERU",
                   "--floor", f"{tools}/kakeru_floor", "--runs", runs.startup, "--memory-runs", runs.memory,
                   env=dict(env, WAYLAND_DISPLAY=sway.socket, SWAYSOCK=sway.ipc, QT_QPA_PLATFORM="wayland"),
                   runs=runs)
 
 
-def through_a_server(bin, tools, env, runs, scratch):
+def through_a_server(programs, tools, env, runs, scratch):
     """Through a real sound server, as on a desktop: key to sound with the
     device still open (answers 1.2 s apart) and after it was closed (2.5 s
     apart), on the default path (no SDL_AUDIODRIVER: KAKERU takes SDL's
@@ -178,7 +178,7 @@ def through_a_server(bin, tools, env, runs, scratch):
             if driver == "default":
                 del chosen["SDL_AUDIODRIVER"]
             for pace in (1200, 2500):
-                benchmark(f"{tools}/kakeru_sound_latency_bench", "--program", f"{bin}/KAKERU",
+                benchmark(f"{tools}/kakeru_sound_latency_bench", "--program", f"{programs}/KAKERU",
                           "--floor", f"{tools}/kakeru_sound_floor",
                           "--wave", f"{ROOT}/chime/sounds/WAVE01.wav", "--source", f"{SINK}.monitor",
                           "--server-pids", servers, "--games", runs.server_games if pace == 1200 else 1,
@@ -260,7 +260,7 @@ def main():
     parser.add_argument("build")
     options = parser.parse_args()
     runs = MODES[options.mode]
-    bin, tools = os.path.join(options.build, "bin"), os.path.join(options.build, "bench")
+    programs, tools = os.path.join(options.build, "bin"), os.path.join(options.build, "bench")
 
     # Ctrl-C and SIGTERM end what was started, whatever this inherited.
     signal.signal(signal.SIGINT, stops)
@@ -284,9 +284,9 @@ def main():
             os.mkdir(os.environ["XDG_RUNTIME_DIR"], 0o700)
             env = dict(os.environ)
             say(versions())
-            on_x11(bin, tools, env, runs)
-            on_wayland(bin, tools, env, runs, scratch)
-            through_a_server(bin, tools, env, runs, scratch)
+            on_x11(programs, tools, env, runs)
+            on_wayland(programs, tools, env, runs, scratch)
+            through_a_server(programs, tools, env, runs, scratch)
             under_wine(tools, display, runs, scratch, options.mode == "smoke")
     except (AssertionError, OSError) as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
