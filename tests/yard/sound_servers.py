@@ -57,12 +57,7 @@ class SoundSession:
         self.bus = Process("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                            f"--address={env['DBUS_SESSION_BUS_ADDRESS']}"],
                            log=self.log("dbus"), env=env)
-        try:
-            self._wait(lambda: os.path.exists(f"{self.folder}/bus"), "session bus")
-        except BaseException:
-            # No session is given back to end it.
-            self.bus.end()
-            raise
+        self._wait(lambda: os.path.exists(f"{self.folder}/bus"), "session bus")
 
     def log(self, name):
         return os.path.join(self.folder, f"{name}.log")
