@@ -2,8 +2,5 @@
 # program (libstdc++-6, libgcc_s_seh-1, libwinpthread-1): for the whole
 # program, where KAKERU.exe, chime.dll, Qt and SDL2 then share one runtime.
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake)
-# The linker would write the time of the link into each binary's header and
-# into a DLL's table of exports, so that two builds of one source differ; the
-# header gets the package's time when the binary is stripped.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "")
