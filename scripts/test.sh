@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then hands over to its driver,
 # scripts/test_command.py, which builds KAKERU three times (the CMake presets
-# of CMakePresets.json, one after another), runs the three builds' tests side
-# by side, builds and tests the Windows and web programs in the background,
-# and sums up, one line per phase:
-#   tests                   every test, and the benchmarks' quick check
-#   tests under sanitizers  every test again, under AddressSanitizer and
-#                           UndefinedBehaviorSanitizer (preset asan)
-#   fuzzing                 the game logic under libFuzzer for a bounded time
-#                           (KAKERU_FUZZ_SECONDS, default 60; preset fuzz)
-# Which tests run in which stage, and how many at once, is the test policy:
-# cmake/test_policy.cmake. Each run is a test preset that can be run alone.
-# A phase that fails does not stop the others; the status is 1 if any failed.
-# Needs no display and no sound card. Ctrl-C (SIGINT) or SIGTERM ends every
-# job it started, and then the command (status 130). Everything is installed
-# here, before any build starts: apt never runs beside a build.
+# of CMakePresets.json, one after another), runs their tests side by side,
+# builds and tests the Windows and web programs in the background, and sums
+# up, one line per phase: tests (every test, and the benchmarks' quick
+# check), tests under sanitizers (preset asan) and fuzzing (the game logic
+# under libFuzzer for KAKERU_FUZZ_SECONDS, default 60; preset fuzz). Which
+# tests run in which stage, and how many at once, is the test policy:
+# cmake/test_policy.cmake. A phase that fails does not stop the others; the
+# status is 1 if any failed. Ctrl-C (SIGINT) or SIGTERM ends every job it
+# started, then the command (status 130). Everything is installed here,
+# before any build starts: apt never runs beside a build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # The package lists and cache checks of Qt for Windows and for WebAssembly.
+source "$KAKERU_ROOT/scripts/windows-deps.sh"
 source "$KAKERU_ROOT/scripts/web-deps.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)

@@ -113,7 +113,7 @@ class ProgramPhase:
                 self.status = self._build_and_test(log)
             except Interrupted:
                 self.status = 130
-            except Exception as error:  # noqa: BLE001: said in its log, the phase failed
+            except Exception as error:  # said in its log: the phase failed
                 log.write(f"== the {self.program.title}'s phase failed: {error!r}\n".encode())
                 self.status = 1
         os.eventfd_write(self._done, 1)
@@ -288,8 +288,11 @@ def main():
     try:
         status = TestCommand(jobs, not_built).run()
     except Interrupted:
-        jobs.end_all()
+        jobs.end_all("interrupted")
         return 130
+    except BaseException:
+        jobs.end_all("the test command failed")
+        raise
     print(f"== all phases: {int(time.time() - arguments.since)} s")
     return status
 

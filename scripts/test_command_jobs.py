@@ -71,11 +71,11 @@ class Jobs:
         """Waits for one job's end and gives its status."""
         return self.reap(self.wait_any([job]))
 
-    def end_all(self, seconds=60):
+    def end_all(self, why, seconds=60):
         # A second signal ends the command at once.
         signal.signal(signal.SIGINT, signal.SIG_DFL)
         signal.signal(signal.SIGTERM, signal.SIG_DFL)
-        print("\n== interrupted: ending every job started", flush=True)
+        print(f"\n== {why}: ending every job started", flush=True)
         with self._lock:
             self.interrupted = True
             self._ending = True
