@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds KAKERU three times (the
-# CMake presets of CMakePresets.json, one after another), runs the three
-# builds' tests side by side, and sums up, one line per phase:
-#   tests                   every test, and the benchmarks' quick check
-#   tests under sanitizers  every test again, under AddressSanitizer and
-#                           UndefinedBehaviorSanitizer (preset asan)
-#   fuzzing                 the game logic under libFuzzer for a bounded time
-#                           (KAKERU_FUZZ_SECONDS, default 60; preset fuzz)
-# Which tests run in which stage, and how many at once, is the test policy:
-# cmake/test_policy.cmake. Each run is a test preset that can be run alone.
-# A phase that fails does not stop the others; the status is 1 if any failed.
-# Needs no display and no sound card: it starts its own X servers and
-# PipeWire sessions. Ctrl-C (SIGINT) or SIGTERM ends every job it started,
-# the Windows and web phases' too, and then the command (status 130).
+# The test command: installs what is missing, then hands over to its driver,
+# scripts/test_command.py, which builds KAKERU three times (the CMake presets
+# of CMakePresets.json, one after another), runs their tests side by side,
+# builds and tests the Windows and web programs in the background, and sums
+# up, one line per phase: tests (every test, and the benchmarks' quick
+# check), tests under sanitizers (preset asan) and fuzzing (the game logic
+# under libFuzzer for KAKERU_FUZZ_SECONDS, default 60; preset fuzz). Which
+# tests run in which stage, and how many at once, is the test policy:
+# cmake/test_policy.cmake. A phase that fails does not stop the others; the
+# status is 1 if any failed. Ctrl-C (SIGINT) or SIGTERM ends every job it
+# started, then the command (status 130). Everything is installed here,
+# before any build starts: apt never runs beside a build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$KAKERU_ROOT/testing/poll.sh"
-source "$KAKERU_ROOT/scripts/program-phases.sh"
+# The package lists and cache checks of Qt for Windows and for WebAssembly.
+source "$KAKERU_ROOT/scripts/windows-deps.sh"
+source "$KAKERU_ROOT/scripts/web-deps.sh"
 
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-xkb-utils clang libclang-rt-14-dev)
 # The end-to-end tests' probe: real key events and window messages.
@@ -46,148 +45,35 @@ TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pro
 TEST_PACKAGES+=(x11-utils imagemagick)
 # The stacks of a KAKERU that does not end when asked, shown before it is killed.
 TEST_PACKAGES+=(gdb)
-# The end-to-end harness, its fixtures and tables of cases (tests/yard/),
-# and the web program in a real browser: Chromium driven by selenium from it.
-TEST_PACKAGES+=(python3-pytest chromium chromium-driver python3-selenium)
-FUZZ_SECONDS=${KAKERU_FUZZ_SECONDS:-60}
+# This command's driver (scripts/test_command.py) and the end-to-end harness,
+# its fixtures and tables of cases (tests/yard/), and the web program in a
+# real browser: Chromium driven by selenium from it.
+TEST_PACKAGES+=(python3 python3-pytest chromium chromium-driver python3-selenium)
+# The whole program for Windows: its packaging tools, besides its build's list.
+WINDOWS_PROGRAM_PACKAGES=(nsis zip unzip imagemagick)
 
-# The phases, in the order of the summary: a configure and build preset each.
-phases=(tests asan fuzz)
-declare -A phase_name=([tests]="tests" [asan]="tests under sanitizers" [fuzz]="fuzzing")
-# Extra configure options, by preset.
-declare -A configure_options=([tests]="" [asan]="" [fuzz]="-DKAKERU_FUZZ_SECONDS=$FUZZ_SECONDS")
-# The test runs of each stage, a test preset each, named after its phase.
-readonly stages=(unpaced paced)
-declare -A runs_of=([unpaced]="tests-unpaced asan-unpaced fuzz" [paced]="tests-paced asan-paced")
-
-declare -A outcome seconds failed_stages
-started_all=$SECONDS
-
-# Every job is a process group of its own (starts_group), and a signal to
-# this script ends them all: SIGTERM to each group, whose tests end their
-# own servers on it, then a wait until no process of any is left.
-jobs_started=()
-ends_every_job() {
-  trap - INT TERM
-  echo
-  echo "== interrupted: ending every job started"
-  local group deadline=$((SECONDS + 60)) signalled=()
-  # A group whose leader has ended is not signalled: its number may be
-  # another's by now.
-  for group in "${jobs_started[@]}"; do
-    ! signals_group TERM "$group" || signalled+=($group)
-  done
-  for group in "${signalled[@]}"; do
-    while pgrep -g "$group" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-    ! pgrep -g "$group" >/dev/null || echo "== still running after 60 s: $(pgrep -a -g "$group" | tr '\n' ' ')"
-  done
-  exit 130
-}
-trap ends_every_job INT TERM
-
-# runs_as_job COMMAND...: COMMAND as a job (above), waited for.
-runs_as_job() {
-  local group status=0
-  starts_group group "$@"
-  jobs_started+=($group)
-  wait "$group" || status=$?
-  return $status
-}
-
-# tests_at_once STAGE: ctest's -j for one run of that stage, on the cores
-# this process may use (nproc follows taskset; CMake's own count does not).
-tests_at_once() {
-  cmake -DSTAGE="$1" -DCORES="$(nproc)" -P "$KAKERU_ROOT/cmake/test_policy.cmake"
-}
-
-# build PRESET: configures and builds it; the outcome is noted, never fatal.
-build() {
-  local preset=$1 started=$SECONDS
-  # shellcheck disable=SC2086 # the options are words on purpose
-  if runs_as_job cmake --preset "$preset" ${configure_options[$preset]} >/dev/null &&
-     runs_as_job cmake --build --preset "$preset"; then
-    outcome[$preset]=built
-  else
-    outcome[$preset]="failed to build"
-  fi
-  seconds[$preset]=$((SECONDS - started))
-  echo "== build ${phase_name[$preset]}: ${outcome[$preset]} in ${seconds[$preset]} s"
-}
-
-log_of() { echo "$KAKERU_ROOT/build-$1/test-run-$2.log"; }
-
-# run_stage STAGE: the stage's test runs of the builds that built, side by
-# side, each into its own log; a log is shown whole as soon as its run ends.
-# A run that fails marks its phase failed; the other runs go on.
-run_stage() {
-  local stage=$1 jobs run phase finished status group
-  local -A run_of started_at
-  jobs=$(tests_at_once "$stage")
-  for run in ${runs_of[$stage]}; do
-    phase=${run%%-*}
-    [ "${outcome[$phase]}" = built ] || continue
-    started_at[$run]=$SECONDS
-    starts_group group ctest --preset "$run" -j "$jobs" >"$(log_of "$phase" "$stage")" 2>&1
-    jobs_started+=($group)
-    run_of[$group]=$run
-  done
-  echo "== the $stage tests: ${#run_of[@]} test runs side by side, $jobs tests at a time in each"
-  while [ ${#run_of[@]} -gt 0 ]; do
-    status=0
-    wait -n -p finished "${!run_of[@]}" || status=$?
-    run=${run_of[$finished]}
-    phase=${run%%-*}
-    unset "run_of[$finished]"
-    seconds[$phase]=$((seconds[$phase] + SECONDS - started_at[$run]))
-    [ $status -eq 0 ] || failed_stages[$phase]+="$stage "
-    echo
-    echo "== ${phase_name[$phase]}, $stage (test preset $run): $(log_of "$phase" "$stage")"
-    cat "$(log_of "$phase" "$stage")"
-  done
-}
-
-# Install.
+started_all=$EPOCHSECONDS
 started=$SECONDS
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 echo "== packages: $((SECONDS - started)) s"
 
-# Build. The whole program for Windows and the web program build in the
-# background meanwhile, and their tests run (under wine, in Chromium) once
-# the tests preset has built their tools.
-for program_phase in "${program_phases[@]}"; do
-  program_phase_prepare "$program_phase"
-done
-for program_phase in "${program_phases[@]}"; do
-  program_phase_start "$program_phase"
-  [ -z "${program_phase_group[$program_phase]:-}" ] || jobs_started+=(${program_phase_group[$program_phase]})
-done
-for phase in "${phases[@]}"; do
-  build "$phase"
-  [ "$phase" != tests ] || program_phases_tools_built "${outcome[tests]}"
-done
-
-# Run side by side.
-for stage in "${stages[@]}"; do
-  run_stage "$stage"
-done
-
-# Sum up.
-echo
-failed=0
-for phase in "${phases[@]}"; do
-  if [ "${outcome[$phase]}" = built ]; then
-    if [ -z "${failed_stages[$phase]:-}" ]; then
-      outcome[$phase]=passed
-    else
-      outcome[$phase]="failed (${failed_stages[$phase]% })"
-    fi
+# A first build of Qt for Windows or WebAssembly costs minutes of several
+# cores (Windows: 10 on 15 busy cores, 77 on two that two busy loops share),
+# cached per machine after. On fewer than four cores with a cold cache that
+# program is not built, to stay within CI's time (the driver says so, and
+# counts it as no pass); else its packages and the deb-src entry through
+# which its build fetches Qt's source come now.
+not_built=()
+prepare_program() { # PROGRAM CACHED CACHE PACKAGE...
+  if [ "$(nproc)" -lt 4 ] && ! "$2"; then
+    not_built+=(--not-built "$1" "only $(nproc) cores and no Qt for it in the cache ($3)")
+    return 0
   fi
-  printf '== %-24s %-16s %4d s (build and run; preset %s)\n' \
-    "${phase_name[$phase]}:" "${outcome[$phase]}" "${seconds[$phase]}" "$phase"
-  [ "${outcome[$phase]}" = passed ] || failed=1
-done
-for program_phase in "${program_phases[@]}"; do
-  program_phase_finish "$program_phase" || failed=1
-done
-echo "== all phases: $((SECONDS - started_all)) s"
-exit $failed
+  ensure_packages "${@:4}"
+  (mkdir -p "$WINDOWS_CACHE" && ensure_deb_src) ||
+    echo "== Debian's source packages could not be added to apt: the ${1^} program's build will fail"
+}
+prepare_program windows windows_deps_cached "$WINDOWS_CACHE" "${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_PROGRAM_PACKAGES[@]}"
+prepare_program web web_qt_cached "$WEB_CACHE" "${WEB_BUILD_PACKAGES[@]}"
+
+exec /usr/bin/python3 -B -u "$KAKERU_ROOT/scripts/test_command.py" --since "$started_all" "${not_built[@]}"

@@ -13,6 +13,7 @@ it started for its wine server (which end them, and which ends them all
 when it ends itself).
 """
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -69,6 +70,23 @@ class Process:
         """Sends signum to this process alone, as a user's `kill` does."""
         signal.pidfd_send_signal(self._pidfd, signum)
 
+    def send_to_group(self, signum):
+        """Sends signum to its whole group, unless it has been reaped."""
+        self._signal_group(signum)
+
+    def fileno(self):
+        """Its pidfd, readable once it has ended: select waits for the
+        first of several to end. Only until it is reaped."""
+        return self._pidfd
+
+    def wait(self):
+        """Waits for its end however long that takes, for a job bounded by
+        time-outs of its own (a build, a ctest run), and gives its status."""
+        if self.status is None:
+            select.select([self._pidfd], [], [])
+            self._reap()
+        return self.status
+
     def ends_within(self, seconds):
         """Waits up to `seconds` for its end and gives its status (as a
         shell gives it: 128 + N for a signal N), or None if it did not end;
@@ -111,14 +129,32 @@ class Process:
             pass
 
 
+def _stat(pid):
+    """The fields of /proc/PID/stat after the name, from the state on
+    (the name is in parentheses and may hold spaces), or None once gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(") ", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
 def pid_runs(pid):
     """Whether the process numbered pid runs, for a process that is not the
     test's own (a zombie does not): a look only, never a signal."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(") ", 1)[1][0] not in "ZX"
-    except FileNotFoundError:
-        return False
+    fields = _stat(pid)
+    return fields is not None and fields[0] not in "ZX"
+
+
+def group_members(group):
+    """The processes of the process group numbered group that still run
+    (zombies left out): a look only, never a signal."""
+    members = []
+    for entry in os.listdir("/proc"):
+        fields = _stat(entry) if entry.isdigit() else None
+        if fields is not None and fields[2] == str(group) and fields[0] not in "ZX":
+            members.append(int(entry))
+    return members
 
 
 def show_stacks(pid):
