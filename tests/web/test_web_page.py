@@ -69,7 +69,11 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     time.sleep(1.5)
     page.keys("0", "0")  # wrong: the buzz
     page.wait_to_say(4)
-    # Keypad digits count for nothing: no answer, no sound.
+    # Keypad digits count for nothing: no answer, no sound. On a loaded
+    # machine the screen's check above can outlast the question, whose
+    # time-out then comes before the "00": the questions asked so far are
+    # counted here, not assumed.
+    asked_before_keypad = len([words for words in page.said() if question(words)])
     page.keys(Keys.NUMPAD1, Keys.NUMPAD2)
     # Then nothing: each question times out, with the buzz, to the end.
     said = wait_until(TICKS_PER_GAME + 10, "the result",
@@ -83,7 +87,8 @@ def test_a_whole_game_is_said_and_heard(browser, page_url, sound_session, work):
     # The keypad's digits answered nothing: the question after them came
     # with its time-out, seconds later.
     asked = [at for at, words in page.said_at() if question(words)]
-    assert asked[3] - asked[2] > 3500, f"{asked[3] - asked[2]:.0f} ms"
+    after_keypad = asked[asked_before_keypad] - asked[asked_before_keypad - 1]
+    assert after_keypad > 3500, f"the question after the keypad's digits came {after_keypad:.0f} ms after the one before"
     assert said[0] == TITLE and said[1] == FIRST_QUESTION
     assert said[-1] == "正解数 1。 ぜんぜんだめだねぇ～"
     # Words said in one event come as one announcement ("。 " between them):
