@@ -171,11 +171,14 @@ def test_loads_only_its_own_chime(prefix, listens, kakeru, work):
     prefix.env["KAKERU_PLANTED_MARK"] = prefix.windows_path(mark)
     answers = kakeru.probe.answers(2)
 
-    def answers_two_in(folder, working_folder):
+    def answers_two_in(folder, working_folder, heard=None):
         kakeru.shows_its_title(os.path.join(folder, "KAKERU.exe"), working_folder)
         kakeru.presses("space", *answers[0], *answers[1])
         kakeru.waits_for(30, "the game did not go on through two answers",
                          f"game:{answers[0]}{answers[1]}", f"game:{answers[0]}")
+        if heard:
+            # Before the window closes, which would cut the second chime short.
+            heard.hears_within(30, "11", "the program's own chime.dll was not the one heard")
         kakeru.closes_cleanly()
 
     alone = prefix.build.unpack(os.path.join(prefix.folder, "alone"))
@@ -193,10 +196,8 @@ def test_loads_only_its_own_chime(prefix, listens, kakeru, work):
     print("without chime.dll: " + next(line for line in kakeru.output().splitlines() if MISSING_CHIME.match(line)))
 
     # 2: its own chime.dll beside it, the planted one in the working folder.
-    heard = listens()
-    answers_two_in(whole, working_folder)
+    answers_two_in(whole, working_folder, heard=listens())
     assert not os.path.exists(mark), "the chime.dll in the working folder was loaded, though the program has its own"
-    heard.hears_within(30, "11", "the program's own chime.dll was not the one heard")
     assert not MISSING_CHIME.search(kakeru.output()), "the program's own chime.dll did not load"
 
     # 3: the planted one beside the program.
