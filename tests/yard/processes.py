@@ -129,7 +129,7 @@ class Process:
             pass
 
 
-def _stat(pid):
+def stat_fields(pid):
     """The fields of /proc/PID/stat after the name, from the state on
     (the name is in parentheses and may hold spaces), or None once gone."""
     try:
@@ -142,7 +142,7 @@ def _stat(pid):
 def pid_runs(pid):
     """Whether the process numbered pid runs, for a process that is not the
     test's own (a zombie does not): a look only, never a signal."""
-    fields = _stat(pid)
+    fields = stat_fields(pid)
     return fields is not None and fields[0] not in "ZX"
 
 
@@ -151,7 +151,7 @@ def group_members(group):
     (zombies left out): a look only, never a signal."""
     members = []
     for entry in os.listdir("/proc"):
-        fields = _stat(entry) if entry.isdigit() else None
+        fields = stat_fields(entry) if entry.isdigit() else None
         if fields is not None and fields[2] == str(group) and fields[0] not in "ZX":
             members.append(int(entry))
     return members

@@ -7,7 +7,7 @@ import os
 import re
 import signal
 
-from .processes import Process, run
+from .processes import Process, run, stat_fields
 from .waiting import wait_until
 
 SINK = "kakeru_test_sink"
@@ -210,8 +210,8 @@ class SoundSession:
 
 
 def process_ticks(pid):
-    """The process' own CPU ticks (user and system), after the command name,
-    which may hold spaces."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(") ", 1)[1].split()
+    """The process' own CPU ticks (user and system)."""
+    fields = stat_fields(pid)
+    if fields is None:
+        raise ProcessLookupError(f"no process {pid}")
     return int(fields[11]) + int(fields[12])
