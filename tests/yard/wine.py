@@ -106,18 +106,32 @@ class Prefix:
                               log=os.path.join(self.folder, "wineserver.log"), env=self.env)
         wait_until(60, "wine server's socket", self.server_listens, while_runs=self.server)
         booted = self.runs("wineboot", "--init", seconds=PREFIX_SECONDS, check=False)
+        if not booted:
+            # Beside other prefixes' servers on a loaded machine, wine has
+            # made the prefix ("configuration ... has been updated") and then
+            # failed to start the wineboot it was asked for ("ShellExecuteEx
+            # failed: Internal error"). A second boot in the made prefix
+            # takes seconds and fails too if the prefix itself is broken.
+            print(f"wine's first boot in the prefix failed, booting again: {booted.output}")
+            booted = self.runs("wineboot", "--init", seconds=PREFIX_SECONDS, check=False)
         assert booted, f"wine could not make its prefix: {booted.output}"
         print(f"wine prefix made in {time.monotonic() - started:.0f} s")
+
+    def server_folder(self):
+        """The folder of /tmp that Debian's wine names in the prefix's file
+        wineserver, where the server keeps its socket and lock; None
+        without one."""
+        with contextlib.suppress(OSError), open(os.path.join(self.env["WINEPREFIX"], "wineserver")) as named:
+            return os.path.join("/tmp", named.read().strip())
+        return None
 
     def server_listens(self):
         """Whether the server's socket is there: in /tmp/.wine-UID, or, as
         Debian's wine keeps it, in the folder of /tmp that the prefix's
         file wineserver names; in server-DEVICE-INODE (of the prefix)."""
         prefix = os.stat(self.env["WINEPREFIX"])
-        folders = [f"/tmp/.wine-{os.getuid()}"]
-        with contextlib.suppress(OSError), open(os.path.join(self.env["WINEPREFIX"], "wineserver")) as named:
-            folders.append(os.path.join("/tmp", named.read().strip()))
-        return any(os.path.exists(os.path.join(folder, f"server-{prefix.st_dev:x}-{prefix.st_ino:x}", "socket"))
+        folders = [f"/tmp/.wine-{os.getuid()}", self.server_folder()]
+        return any(folder and os.path.exists(os.path.join(folder, f"server-{prefix.st_dev:x}-{prefix.st_ino:x}", "socket"))
                    for folder in folders)
 
     def end(self):
@@ -125,6 +139,10 @@ class Prefix:
             run([self.server_program, "-k"], 60, env=self.env, check=False)
         if self.server is not None:
             self.server.end(CLOSE_SECONDS)
+            # The server leaves its folder of /tmp behind, one per prefix.
+            folder = self.server_folder()
+            if folder and os.path.basename(folder).startswith("wine-"):
+                shutil.rmtree(folder, ignore_errors=True)
 
     def runs(self, *args, seconds=120, check=True, env=None):
         """A wine program run to its end; what it started stays with the server."""
