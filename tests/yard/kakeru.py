@@ -10,7 +10,7 @@ import shutil
 import pytest
 
 from .processes import Process, run
-from .sanitizer_report import only_system_leaks
+from .sanitizer_report import only_system_leaks, without_system_leaks
 from .waiting import wait_until
 
 # Closing waits for the sanitizers' leak check, which may take seconds on a
@@ -56,7 +56,7 @@ class Kakeru:
         sanitizer_report.py) ended as well as it could: 0, and it is said."""
         status = self.process.ends_within(seconds)
         if status == SANITIZERS_FOUND and os.environ.get("KAKERU_SANITIZED") == "1" \
-                and only_system_leaks(self.output()):
+                and only_system_leaks(self.process.output()):
             print("KAKERU's sanitizers reported a leak of system libraries only (its output has it): not KAKERU's")
             return 0
         return status
@@ -78,7 +78,10 @@ class Kakeru:
             self.process.end(CLOSE_SECONDS)
 
     def output(self):
-        return self.process.output() if self.process else ""
+        """What KAKERU printed; a sanitized KAKERU's report of a system
+        library's leak (see ends_within) is left out, since it is said."""
+        printed = self.process.output() if self.process else ""
+        return without_system_leaks(printed) if os.environ.get("KAKERU_SANITIZED") == "1" else printed
 
     # Looking and typing.
     def shows(self, screen):

@@ -12,6 +12,10 @@ makes it KAKERU's."""
 import re
 
 LEAK_REPORT = "ERROR: LeakSanitizer: detected memory leaks"
+# The whole report: from the blank line and the rule of "=" before it to
+# its summary.
+WHOLE_LEAK_REPORT = re.compile(r"\n?(^=+\n)?^==\d+==ERROR: LeakSanitizer: detected memory leaks\n.*?"
+                               r"^SUMMARY: AddressSanitizer: [^\n]*\n?", re.MULTILINE | re.DOTALL)
 FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ (.*)$", re.MULTILINE)
 # Where system libraries and the sanitizers' runtime sit.
 SYSTEM = re.compile(r"\((/usr)?/lib/[^)]*\)$|\(<unknown module>\)$|/libsanitizer/|^in __(interceptor|libc)_")
@@ -25,3 +29,11 @@ def only_system_leaks(output):
     report = output[output.index(LEAK_REPORT):]
     frames = FRAME.findall(report)
     return bool(frames) and all(SYSTEM.search(frame.strip()) for frame in frames)
+
+
+def without_system_leaks(output):
+    """output without its leak report if that is a system library's only:
+    what KAKERU itself printed."""
+    if not only_system_leaks(output):
+        return output
+    return WHOLE_LEAK_REPORT.sub("", output)

@@ -2,7 +2,7 @@
 in a system library."""
 import pytest
 
-from .sanitizer_report import only_system_leaks
+from .sanitizer_report import only_system_leaks, without_system_leaks
 
 QT_DBUS_AT_EXIT = """\
 ==31129==ERROR: LeakSanitizer: detected memory leaks
@@ -34,3 +34,13 @@ OURS = QT_DBUS_AT_EXIT.replace(
 ], ids=["qt_only", "a_frame_of_ours", "with_another_report", "no_report"])
 def test_a_leak_is_ours_unless_every_frame_is_a_system_library(output, system):
     assert only_system_leaks(output) is system
+
+
+@pytest.mark.parametrize("output,left", [
+    ("\n" + "=" * 65 + "\n" + QT_DBUS_AT_EXIT, ""),
+    ("KAKERU: cannot load the sound library\n\n" + "=" * 65 + "\n" + QT_DBUS_AT_EXIT,
+     "KAKERU: cannot load the sound library\n"),
+    (OURS, OURS),
+], ids=["qt_only", "a_line_of_its_own_before", "a_frame_of_ours"])
+def test_what_kakeru_printed_is_without_a_system_leak_report(output, left):
+    assert without_system_leaks(output) == left
