@@ -83,7 +83,10 @@ class SoundSession:
             raise AssertionError(f"{failure}\n{self.logs()}") from None
 
     def pactl(self, *args, check=True):
-        return run(["pactl", *args], 30, env=self.env, check=check)
+        try:
+            return run(["pactl", *args], 30, env=self.env, check=check)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\n{self.logs()}") from None
 
     def alsa_through_pulse(self):
         """ALSA's default device, for this session, is the pulse plugin."""

@@ -10,7 +10,8 @@ that died, may be lost (the order of the sounds is checked strictly by the
 sound-path tests):
   ("answer", N)             N right answers, a second apart
   ("answer_while", STEP)    right answers while STEP runs (a server start,
-                            which may take seconds)
+                            which may take seconds; one that outlasts what
+                            the game can spare has the case played again)
   ("heard", PATTERN, N, [STEP])
                             N right answers while the sink is recorded,
                             after STEP if given; what was heard must match
@@ -39,6 +40,12 @@ GAME_MS = 33000
 # ends in ALSA with no server to reach.
 MOST_LINES = 10
 SESSION_MANAGER_HELD_SECONDS = 3.5
+# A server step answered through ("answer_while") must leave the game time
+# for the answers after it. On a machine that three test runs share, a fresh
+# PipeWire session has taken 30 s to come up, and the rest of the case then
+# fell after the game's end: the case is played again, once, in a new
+# session. KAKERU's keys are still checked on the way.
+SLOWEST_SERVER_STEP_SECONDS = 15
 
 FAULTS = {
     # No server runs at the start: the first answers are silent; once a
@@ -91,6 +98,27 @@ CASES = [
 ]
 
 
+class ServerTooSlow(Exception):
+    pass
+
+
+def answering_within_the_game(player, session, step):
+    """Answers while the server step runs; ServerTooSlow if the step took
+    longer than the game can spare."""
+    began = time.monotonic()
+    try:
+        player.answering_while(server_step(session, step))
+    except AssertionError as failure:
+        took = time.monotonic() - began
+        if took <= SLOWEST_SERVER_STEP_SECONDS:
+            raise
+        raise ServerTooSlow(f"the server's {step} failed after {took:.0f} s: {failure}") from None
+    took = time.monotonic() - began
+    print(f"the server's {step} took {took:.1f} s")
+    if took > SLOWEST_SERVER_STEP_SECONDS:
+        raise ServerTooSlow(f"the server's {step} took {took:.0f} s, more than the game can spare")
+
+
 def server_step(session, step):
     """A step of the server, as a function to run."""
     name, *args = step if isinstance(step, tuple) else (step,)
@@ -114,7 +142,18 @@ def server_step(session, step):
 
 
 @pytest.mark.parametrize("path,fault", [pytest.param(p, f, id=f"{p}-{f}") for p, f in CASES])
-def test_plays_on_when_the_server_fails(kakeru, path, fault):
+def test_plays_on_when_the_server_fails(sessions, path, fault):
+    try:
+        plays_on(sessions("x11", "game"), path, fault)
+    except ServerTooSlow as slow:
+        print(f"{slow}: the case is played again in a new session")
+        try:
+            plays_on(sessions("x11", "game-again"), path, fault)
+        except ServerTooSlow as again:
+            raise AssertionError(f"twice: {again}") from None
+
+
+def plays_on(kakeru, path, fault):
     case = FAULTS[fault]
     if {(fault, None), (fault, path)} & UNCHECKED_LEAKS:
         without_leak_check(kakeru.env)
@@ -132,7 +171,7 @@ def test_plays_on_when_the_server_fails(kakeru, path, fault):
             if name == "answer":
                 player.answer_right(args[0])
             elif name == "answer_while":
-                player.answering_while(server_step(session, args[0]))
+                answering_within_the_game(player, session, args[0])
             elif name == "heard":
                 pattern, count, *before = args
                 recording = os.path.join(kakeru.work, f"sink{player.question}.raw")
