@@ -29,6 +29,10 @@ ctl.!default { type pulse }
 """
 
 
+class SessionFailed(AssertionError):
+    """A failure in the session, told with its servers' logs."""
+
+
 class SoundSession:
     """The session's environment is written into env (the test's, shared
     with KAKERU): its runtime folder is env's XDG_RUNTIME_DIR."""
@@ -76,17 +80,24 @@ class SoundSession:
                 told += [f"  {name[:-4]}: {line}" for line in lines]
         return "\n".join(told)
 
+    def _failed(self, failure):
+        """failure, told with the servers' logs once: a pactl that hangs
+        while the session is waited for is told by pactl's own."""
+        if isinstance(failure, SessionFailed):
+            return failure
+        return SessionFailed(f"{failure}\n{self.logs()}")
+
     def _wait(self, condition, what, **kwargs):
         try:
             return wait_until(START_SECONDS, what, condition, **kwargs)
         except AssertionError as failure:
-            raise AssertionError(f"{failure}\n{self.logs()}") from None
+            raise self._failed(failure) from None
 
     def pactl(self, *args, check=True):
         try:
             return run(["pactl", *args], 30, env=self.env, check=check)
         except AssertionError as failure:
-            raise AssertionError(f"{failure}\n{self.logs()}") from None
+            raise self._failed(failure) from None
 
     def alsa_through_pulse(self):
         """ALSA's default device, for this session, is the pulse plugin."""
